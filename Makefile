@@ -1,0 +1,27 @@
+# Thin wrapper over the CMake presets; see README.md.
+.PHONY: deps test run bench clean
+
+deps:
+	@scripts/install-deps.sh
+
+test: deps
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev
+	@ctest --preset dev
+
+run: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@if [ -x build/release/bin/Pixmill_Starter ]; then \
+	  exec build/release/bin/Pixmill_Starter; \
+	else \
+	  echo "make run: the launcher Pixmill_Starter is not built yet." >&2; exit 1; \
+	fi
+
+bench: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@build/release/bin/pixmill_bench
+
+clean:
+	rm -rf build

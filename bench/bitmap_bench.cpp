@@ -1,0 +1,53 @@
+// Format conversion into the filters' working format, against a plain memcpy of the result.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+#include "PLAnyBmp.h"
+#include "PLBitmapLimits.h"
+#include "bench_images.h"
+
+namespace {
+
+constexpr size_t kResultBytes = size_t{kBenchWidth} * kBenchHeight * 4;
+
+void BM_Memcpy32(benchmark::State& state) {
+    auto src = std::make_unique<uint8_t[]>(kResultBytes);
+    auto dst = std::make_unique<uint8_t[]>(kResultBytes);
+    std::memset(src.get(), 7, kResultBytes);
+    std::memset(dst.get(), 0, kResultBytes);
+    for (auto _ : state) {
+        std::memcpy(dst.get(), src.get(), kResultBytes);
+        benchmark::DoNotOptimize(dst.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kResultBytes);
+}
+
+void CopyFromInto32(benchmark::State& state, const PLPixelFormat& format) {
+    PLAnyBmp src;
+    src.Allocate(kBenchWidth, kBenchHeight, format);
+    FillPattern(src);
+    PLAnyBmp dst;
+    dst.CopyFrom(src, PLPixelFormat::A8R8G8B8);  // pages touched once before timing
+    for (auto _ : state) {
+        dst.CopyFrom(src, PLPixelFormat::A8R8G8B8);
+        benchmark::DoNotOptimize(dst.Rows()[0]);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kResultBytes);
+}
+
+void BM_CopyFrom_R8G8B8_to_A8R8G8B8(benchmark::State& state) {
+    CopyFromInto32(state, PLPixelFormat::R8G8B8);
+}
+void BM_CopyFrom_I8_to_A8R8G8B8(benchmark::State& state) {
+    CopyFromInto32(state, PLPixelFormat::I8);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Memcpy32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFrom_R8G8B8_to_A8R8G8B8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFrom_I8_to_A8R8G8B8)->Unit(benchmark::kMillisecond);
