@@ -43,10 +43,12 @@ std::unique_ptr<PLPicEncoder> MakeEncoder(OutputFormat format, bool withAlpha, i
     return nullptr;
 }
 
-// Bytes B, G, R, then alpha or padding: what the encoders read without a conversion.
-bool IsBgraLayout(const PLPixelFormat& f) {
-    return f.BitsPerPixel() == 32 && f.ChannelMask(PLPixelFormat::B) == 0xFF &&
-           f.ChannelMask(PLPixelFormat::G) == 0xFF00 && f.ChannelMask(PLPixelFormat::R) == 0xFF0000;
+// Bytes B, G, R, perhaps followed by alpha or padding: what the encoders take as it lies, so
+// the common readers' results are written without a converted copy.
+bool IsEncodableLayout(const PLPixelFormat& f) {
+    return (f.BitsPerPixel() == 32 || f.BitsPerPixel() == 24) &&
+           f.ChannelMask(PLPixelFormat::B) == 0xFF && f.ChannelMask(PLPixelFormat::G) == 0xFF00 &&
+           f.ChannelMask(PLPixelFormat::R) == 0xFF0000;
 }
 
 FileOutcome Failure(const std::string& source, std::string reason) {
@@ -93,9 +95,10 @@ FileOutcome ConvertOne(const Job& job, const ConversionSteps& steps,
         auto image = std::make_unique<PLAnyBmp>();
         steps.Decode(job.file.path, *image);
         const bool withAlpha = image->Format().ChannelMask(PLPixelFormat::A) != 0;
-        // Filters get "A8R8G8B8"; without filters any B, G, R, X layout is written as it is.
+        // Filters get "A8R8G8B8". Without filters the image is written as "A8R8G8B8" would be;
+        // a B, G, R[, X] layout gives the same file without the copy.
         if (steps.HasFilters() ? !(image->Format() == PLPixelFormat::A8R8G8B8)
-                               : !IsBgraLayout(image->Format())) {
+                               : !IsEncodableLayout(image->Format())) {
             auto copy = std::make_unique<PLAnyBmp>();
             copy->CopyFrom(*image, PLPixelFormat::A8R8G8B8);
             image = std::move(copy);

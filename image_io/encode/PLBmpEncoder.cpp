@@ -23,7 +23,7 @@ void PutLE32(uint8_t* p, uint32_t v) {
 }  // namespace
 
 void PLBmpEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
-    CheckEncodable(bmp);
+    const int step = CheckEncodable(bmp);
     const uint64_t width = static_cast<uint64_t>(bmp.Width());
     const uint64_t height = static_cast<uint64_t>(bmp.Height());
     const uint64_t stride = (width * 3 + 3) & ~uint64_t{3};
@@ -54,7 +54,7 @@ void PLBmpEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     for (uint64_t y = height; y-- > 0;) {
         const uint8_t* in = bmp.Rows()[y];
         uint8_t* out = row.data();
-        for (uint64_t x = 0; x < width; ++x, in += 4, out += 3) {
+        for (uint64_t x = 0; x < width; ++x, in += step, out += 3) {
             out[0] = in[0];
             out[1] = in[1];
             out[2] = in[2];

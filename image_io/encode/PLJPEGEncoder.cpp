@@ -59,14 +59,14 @@ void TermDestination(j_compress_ptr cinfo) {
 // Everything after setjmp lives outside this function's frame, so nothing with a destructor is
 // skipped when the library jumps back.
 bool Compress(jpeg_compress_struct& cinfo, ErrorManager& err, Destination& dest,
-              const PLBmpBase& bmp, int quality) {
+              const PLBmpBase& bmp, int step, int quality) {
     if (setjmp(err.jump)) return false;
     jpeg_create_compress(&cinfo);
     cinfo.dest = &dest.pub;
     cinfo.image_width = static_cast<JDIMENSION>(bmp.Width());
     cinfo.image_height = static_cast<JDIMENSION>(bmp.Height());
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_EXT_BGRX;
+    cinfo.input_components = step;
+    cinfo.in_color_space = step == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo);  // YCbCr with 2 x 2 luminance sampling: 4:2:0
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.optimize_coding = TRUE;
@@ -92,7 +92,7 @@ PLJPEGEncoder::PLJPEGEncoder(int quality) : m_Quality(quality) {
 }
 
 void PLJPEGEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
-    CheckEncodable(bmp);
+    const int step = CheckEncodable(bmp);
     if (bmp.Width() > JPEG_MAX_DIMENSION || bmp.Height() > JPEG_MAX_DIMENSION) {
         throw PLTextException(PL_ERR_FORMAT_NOT_SUPPORTED,
                               "JPEG encoder: the image is larger than 65500 pixels on a side.");
@@ -109,7 +109,7 @@ void PLJPEGEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     dest.pub.empty_output_buffer = EmptyOutputBuffer;
     dest.pub.term_destination = TermDestination;
 
-    const bool ok = Compress(cinfo, err, dest, bmp, m_Quality);
+    const bool ok = Compress(cinfo, err, dest, bmp, step, m_Quality);
     jpeg_destroy_compress(&cinfo);
     if (!ok) throw PLTextException(PL_ERR_FORMAT_NOT_SUPPORTED, std::string("JPEG encoder: ") + err.message);
     sink.Finish();

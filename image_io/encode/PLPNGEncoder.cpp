@@ -60,17 +60,23 @@ inline uint8_t Paeth(int a, int b, int c) {
 // zero bytes in front, so the left neighbour of the first pixel reads as 0 without a branch.
 class RowFilter {
 public:
-    RowFilter(int width, int bpp)
-        : m_Bpp(bpp), m_Bytes(static_cast<size_t>(width) * bpp),
+    RowFilter(int width, int bpp, int sourceStep)
+        : m_Bpp(bpp), m_SourceStep(sourceStep), m_Bytes(static_cast<size_t>(width) * bpp),
           m_Prev(m_Bytes + bpp, 0), m_Cur(m_Bytes + bpp, 0), m_Trial(m_Bytes) {}
 
     size_t RowBytes() const { return m_Bytes; }
 
-    // Takes one BGRA row into the current row as RGB or RGBA.
+    // Takes one B, G, R[, A] row into the current row as RGB or RGBA.
     void Load(const uint8_t* bgra) {
         uint8_t* out = m_Cur.data() + m_Bpp;
         const size_t width = m_Bytes / m_Bpp;
-        if (m_Bpp == 4) {
+        if (m_SourceStep == 3) {
+            for (size_t x = 0; x < width; ++x, bgra += 3, out += 3) {
+                out[0] = bgra[2];
+                out[1] = bgra[1];
+                out[2] = bgra[0];
+            }
+        } else if (m_Bpp == 4) {
             for (size_t x = 0; x < width; ++x, bgra += 4, out += 4) {
                 out[0] = bgra[2];
                 out[1] = bgra[1];
@@ -141,6 +147,7 @@ public:
 
 private:
     int m_Bpp;
+    int m_SourceStep;
     size_t m_Bytes;
     std::vector<uint8_t> m_Prev, m_Cur, m_Trial;
 };
@@ -149,23 +156,48 @@ struct DeflaterDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
+// Working memory of one thread, kept from image to image: fresh pages for every image would
+// cost about as much as the filtering. It holds what the largest image so far needed.
+struct WholeImageScratch {
+    std::unique_ptr<uint8_t[]> filtered, packed;
+    size_t filteredBytes = 0, packedBytes = 0;
+    std::unique_ptr<libdeflate_compressor, DeflaterDeleter> compressor;
+
+    static WholeImageScratch& ForThisThread() {
+        thread_local WholeImageScratch scratch;
+        return scratch;
+    }
+    static void Reserve(std::unique_ptr<uint8_t[]>& block, size_t& have, size_t need) {
+        if (have >= need) return;
+        block.reset();
+        have = 0;
+        block.reset(new uint8_t[need]);  // not cleared: every byte used is written first
+        have = need;
+    }
+};
+
 void DeflateWhole(const PLBmpBase& bmp, RowFilter& filter, PLFileSink& sink) {
+    WholeImageScratch& scratch = WholeImageScratch::ForThisThread();
+    if (!scratch.compressor) {
+        scratch.compressor.reset(libdeflate_alloc_compressor(PLPNGEncoder::kLibdeflateLevel));
+        if (!scratch.compressor) throw std::bad_alloc();
+    }
     const size_t stride = filter.RowBytes() + 1;
     const size_t height = static_cast<size_t>(bmp.Height());
-    std::vector<uint8_t> filtered(stride * height);
+    const size_t filteredBytes = stride * height;
+    WholeImageScratch::Reserve(scratch.filtered, scratch.filteredBytes, filteredBytes);
+    const size_t bound = libdeflate_zlib_compress_bound(scratch.compressor.get(), filteredBytes);
+    WholeImageScratch::Reserve(scratch.packed, scratch.packedBytes, bound);
+
+    uint8_t* filtered = scratch.filtered.get();
     for (size_t y = 0; y < height; ++y) {
         filter.Load(bmp.Rows()[y]);
-        filter.FilterInto(filtered.data() + y * stride);
+        filter.FilterInto(filtered + y * stride);
     }
-    std::unique_ptr<libdeflate_compressor, DeflaterDeleter> compressor(
-        libdeflate_alloc_compressor(PLPNGEncoder::kLibdeflateLevel));
-    if (!compressor) throw std::bad_alloc();
-    std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
-    const size_t bytes = libdeflate_zlib_compress(compressor.get(), filtered.data(),
-                                                  filtered.size(), packed.data(), packed.size());
+    const size_t bytes = libdeflate_zlib_compress(scratch.compressor.get(), filtered, filteredBytes,
+                                                  scratch.packed.get(), bound);
     if (bytes == 0) throw PLTextException(PL_ERR_INTERNAL, "PNG encoder: compression failed.");
-    filtered = {};
-    WriteIdat(sink, packed.data(), bytes);
+    WriteIdat(sink, scratch.packed.get(), bytes);
 }
 
 void DeflateStreaming(const PLBmpBase& bmp, RowFilter& filter, PLFileSink& sink) {
@@ -209,9 +241,9 @@ void DeflateStreaming(const PLBmpBase& bmp, RowFilter& filter, PLFileSink& sink)
 }  // namespace
 
 void PLPNGEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
-    CheckEncodable(bmp);
-    const int bpp = m_WithAlpha ? 4 : 3;
-    RowFilter filter(bmp.Width(), bpp);
+    const int step = CheckEncodable(bmp);
+    const bool alpha = m_WithAlpha && step == 4;
+    RowFilter filter(bmp.Width(), alpha ? 4 : 3, step);
 
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     sink.Write(kSignature, sizeof kSignature);
@@ -219,7 +251,7 @@ void PLPNGEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     PutBE32(ihdr, static_cast<uint32_t>(bmp.Width()));
     PutBE32(ihdr + 4, static_cast<uint32_t>(bmp.Height()));
     ihdr[8] = 8;                      // bits per sample
-    ihdr[9] = m_WithAlpha ? 6 : 2;    // colour type RGBA or RGB
+    ihdr[9] = alpha ? 6 : 2;          // colour type RGBA or RGB
     ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering, no interlace
     WriteChunk(sink, "IHDR", ihdr, sizeof ihdr);
 

@@ -5,9 +5,10 @@
 class PLBmpBase;
 class PLFileSink;
 
-// Writes a bitmap as an image file. Encoders take 32-bit bitmaps whose bytes lie B, G, R, A
-// ("A8R8G8B8", "X8R8G8B8"); an "A8B8G8R8" bitmap is written with its bytes taken as they lie.
-// Failures throw PLTextException; encoders never print.
+// Writes a bitmap as an image file. Encoders take bitmaps whose bytes lie B, G, R, A
+// ("A8R8G8B8", "X8R8G8B8") or B, G, R ("R8G8B8"); an "A8B8G8R8" bitmap is written with its
+// bytes taken as they lie. Alpha is written only from 32-bit bitmaps. Failures throw
+// PLTextException; encoders never print.
 class PLPicEncoder : public PLObject {
 public:
     ~PLPicEncoder() override = default;
@@ -16,6 +17,7 @@ public:
     virtual void Encode(const PLBmpBase& bmp, PLFileSink& sink) const = 0;
 
 protected:
-    // Throws PLTextException code 6 unless bmp holds 32 bits per pixel and at least one pixel.
-    static void CheckEncodable(const PLBmpBase& bmp);
+    // Throws PLTextException code 6 unless bmp holds 24 or 32 bits per pixel and at least one
+    // pixel. Returns the bytes per pixel.
+    static int CheckEncodable(const PLBmpBase& bmp);
 };

@@ -73,7 +73,7 @@ struct TiffCloser {
 }  // namespace
 
 void PLTIFFEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
-    CheckEncodable(bmp);
+    const int step = CheckEncodable(bmp);
     Client client{&sink, {}};
     std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
     if (!options) throw std::bad_alloc();
@@ -91,7 +91,7 @@ void PLTIFFEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
         UnmapProc, options.get()));
     if (!tif) fail("cannot start the file");
 
-    const int samples = m_WithAlpha ? 4 : 3;
+    const int samples = m_WithAlpha && step == 4 ? 4 : 3;
     const uint32_t width = static_cast<uint32_t>(bmp.Width());
     const uint32_t height = static_cast<uint32_t>(bmp.Height());
     const size_t rowBytes = static_cast<size_t>(width) * samples;
@@ -108,7 +108,7 @@ void PLTIFFEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    if (m_WithAlpha) {
+    if (samples == 4) {
         const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
@@ -123,7 +123,7 @@ void PLTIFFEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* in = bmp.Rows()[y];
         uint8_t* out = row.data();
-        for (uint32_t x = 0; x < width; ++x, in += 4, out += samples) {
+        for (uint32_t x = 0; x < width; ++x, in += step, out += samples) {
             out[0] = in[2];
             out[1] = in[1];
             out[2] = in[0];

@@ -44,7 +44,16 @@ struct LosslessCase {
     int width, height;
     bool withAlpha;
     size_t wholeImageLimit;  // 0 forces the streaming path
+    bool source24 = false;   // an "R8G8B8" bitmap in place of a 32-bit one
 };
+
+void FillCase(PLAnyBmp& bmp, const LosslessCase& c) {
+    if (c.source24) {
+        FillTestImage24(bmp, c.width, c.height);
+    } else {
+        FillTestImage(bmp, c.width, c.height);
+    }
+}
 
 void PrintTo(const LosslessCase& c, std::ostream* os) { *os << c.name; }
 
@@ -54,10 +63,10 @@ TEST_P(PngRoundTrip, ReadsBackExactly) {
     const LosslessCase& c = GetParam();
     TempFolder dir;
     PLAnyBmp bmp;
-    FillTestImage(bmp, c.width, c.height);
+    FillCase(bmp, c);
     const std::string path = dir.File("out.png");
     EncodeToFile(PLPNGEncoder(c.withAlpha, c.wholeImageLimit), bmp, path);
-    ExpectExactPixels(bmp, ReadPngReference(path), c.withAlpha);
+    ExpectExactPixels(bmp, ReadPngReference(path), c.withAlpha && !c.source24);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LosslessCase{"rgb_streamed", 97, 61, false, 0},
                       LosslessCase{"rgba_streamed", 300, 250, true, 0},
                       LosslessCase{"one_pixel", 1, 1, false, PLPNGEncoder::kWholeImageBytes},
-                      LosslessCase{"one_column", 1, 40, true, 0}),
+                      LosslessCase{"one_column", 1, 40, true, 0},
+                      LosslessCase{"bgr24_whole", 97, 61, false, PLPNGEncoder::kWholeImageBytes, true},
+                      LosslessCase{"bgr24_asked_for_alpha", 33, 20, true, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TiffRoundTrip : public ::testing::TestWithParam<LosslessCase> {};
@@ -76,59 +87,65 @@ TEST_P(TiffRoundTrip, ReadsBackExactlyWithLzwAndDifferencing) {
     const LosslessCase& c = GetParam();
     TempFolder dir;
     PLAnyBmp bmp;
-    FillTestImage(bmp, c.width, c.height);
+    FillCase(bmp, c);
     const std::string path = dir.File("out.tif");
     EncodeToFile(PLTIFFEncoder(c.withAlpha), bmp, path);
     const DecodedImage image = ReadTiffReference(path);
     EXPECT_EQ(image.tiffCompression, 5);  // LZW
     EXPECT_EQ(image.tiffPredictor, 2);    // horizontal differencing
-    ExpectExactPixels(bmp, image, c.withAlpha);
+    ExpectExactPixels(bmp, image, c.withAlpha && !c.source24);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, TiffRoundTrip,
                          ::testing::Values(LosslessCase{"rgb", 97, 61, false, 0},
                                            LosslessCase{"rgba", 97, 61, true, 0},
                                            LosslessCase{"many_strips", 700, 120, false, 0},
-                                           LosslessCase{"one_pixel", 1, 1, true, 0}),
+                                           LosslessCase{"one_pixel", 1, 1, true, 0},
+                                           LosslessCase{"bgr24", 97, 61, false, 0, true},
+                                           LosslessCase{"bgr24_asked_for_alpha", 20, 9, true, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegEncoder, BaselineFourTwoZeroWithinTolerance) {
-    TempFolder dir;
-    PLAnyBmp bmp;
-    // A smooth image: JPEG's error there is small and a wrong channel order would be large.
-    bmp.Allocate(120, 90, PLPixelFormat::X8R8G8B8);
-    for (int y = 0; y < 90; ++y) {
-        for (int x = 0; x < 120; ++x) {
-            uint8_t* p = bmp.Rows()[y] + 4 * x;
-            p[0] = static_cast<uint8_t>(40 + x);      // blue
-            p[1] = static_cast<uint8_t>(100 + y);     // green
-            p[2] = static_cast<uint8_t>(220 - x / 2); // red
-            p[3] = 0;
-        }
-    }
-    const std::string path = dir.File("out.jpg");
-    EncodeToFile(PLJPEGEncoder(90), bmp, path);
-    const DecodedImage image = ReadJpegReference(path);
-    EXPECT_FALSE(image.jpegProgressive);
-    EXPECT_EQ(image.jpegHSamp, 2);
-    EXPECT_EQ(image.jpegVSamp, 2);
-    ASSERT_EQ(image.width, 120);
-    ASSERT_EQ(image.height, 90);
-    double sumError = 0;
-    int maxError = 0;
-    for (int y = 0; y < 90; ++y) {
-        for (int x = 0; x < 120; ++x) {
-            const uint8_t* want = BgraAt(bmp, x, y);
-            const uint8_t* got = &image.pixels[(static_cast<size_t>(y) * 120 + x) * 3];
-            for (int k = 0; k < 3; ++k) {
-                const int e = std::abs(got[k] - want[2 - k]);
-                sumError += e;
-                maxError = std::max(maxError, e);
+    for (const PLPixelFormat& format : {PLPixelFormat::X8R8G8B8, PLPixelFormat::R8G8B8}) {
+        SCOPED_TRACE(format.GetName());
+        TempFolder dir;
+        PLAnyBmp bmp;
+        // A smooth image: JPEG's error there is small and a wrong channel order would be large.
+        bmp.Allocate(120, 90, format);
+        const int step = format.BitsPerPixel() / 8;
+        for (int y = 0; y < 90; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                uint8_t* p = bmp.Rows()[y] + step * x;
+                p[0] = static_cast<uint8_t>(40 + x);       // blue
+                p[1] = static_cast<uint8_t>(100 + y);      // green
+                p[2] = static_cast<uint8_t>(220 - x / 2);  // red
+                if (step == 4) p[3] = 0;
             }
         }
+        const std::string path = dir.File("out.jpg");
+        EncodeToFile(PLJPEGEncoder(90), bmp, path);
+        const DecodedImage image = ReadJpegReference(path);
+        EXPECT_FALSE(image.jpegProgressive);
+        EXPECT_EQ(image.jpegHSamp, 2);
+        EXPECT_EQ(image.jpegVSamp, 2);
+        ASSERT_EQ(image.width, 120);
+        ASSERT_EQ(image.height, 90);
+        double sumError = 0;
+        int maxError = 0;
+        for (int y = 0; y < 90; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                const uint8_t* want = BgraAt(bmp, x, y);
+                const uint8_t* got = &image.pixels[(static_cast<size_t>(y) * 120 + x) * 3];
+                for (int k = 0; k < 3; ++k) {
+                    const int e = std::abs(got[k] - want[2 - k]);
+                    sumError += e;
+                    maxError = std::max(maxError, e);
+                }
+            }
+        }
+        EXPECT_LT(sumError / (120 * 90 * 3), 1.5);
+        EXPECT_LE(maxError, 8);
     }
-    EXPECT_LT(sumError / (120 * 90 * 3), 1.5);
-    EXPECT_LE(maxError, 8);
 }
 
 TEST(JpegEncoder, QualityChangesTheFileAndIsChecked) {
@@ -171,6 +188,18 @@ TEST(BmpEncoder, WritesBottomUpPaddedTwentyFourBit) {
     }
 }
 
+TEST(BmpEncoder, TakesTwentyFourBitSources) {
+    TempFolder dir;
+    PLAnyBmp bmp;
+    FillTestImage24(bmp, 7, 2);
+    EncodeToFile(PLBmpEncoder(), bmp, dir.File("out.bmp"));
+    const std::vector<uint8_t> file = ReadBytes(dir.File("out.bmp"));
+    ASSERT_EQ(file.size(), 54u + 24 * 2);
+    for (int x = 0; x < 7; ++x) {
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(file[54 + 24 + 3 * x + k], BgraAt(bmp, x, 0)[k]);
+    }
+}
+
 TEST(Encoders, WriteRedBlueExchangedBitmapsAsTheyLie) {
     TempFolder dir;
     PLAnyBmp bmp;
@@ -180,7 +209,7 @@ TEST(Encoders, WriteRedBlueExchangedBitmapsAsTheyLie) {
     ExpectExactPixels(bmp, ReadPngReference(path), false);  // byte 2 is read as red
 }
 
-TEST(Encoders, RejectBitmapsThatAreNot32Bit) {
+TEST(Encoders, RejectBitmapsWithoutBytesBlueGreenRed) {
     TempFolder dir;
     PLAnyBmp grey;
     grey.Allocate(4, 4, PLPixelFormat::L8);

@@ -65,5 +65,19 @@ inline void EncodeToFile(const PLPicEncoder& encoder, const PLBmpBase& bmp, cons
     ASSERT_EQ(::close(fd), 0);
 }
 
-// Expected R, G, B[, A] of pixel (x, y) of a 32-bit B, G, R, A bitmap.
-inline const uint8_t* BgraAt(const PLBmpBase& bmp, int x, int y) { return bmp.Rows()[y] + 4 * x; }
+// Pixel (x, y) of a bitmap whose bytes lie B, G, R[, A].
+inline const uint8_t* BgraAt(const PLBmpBase& bmp, int x, int y) {
+    return bmp.Rows()[y] + bmp.BitsPerPixel() / 8 * x;
+}
+
+// The same test image in "R8G8B8" (bytes B, G, R): what the JPEG reader delivers.
+inline void FillTestImage24(PLAnyBmp& bmp, int width, int height) {
+    PLAnyBmp full;
+    FillTestImage(full, width, height);
+    bmp.Allocate(width, height, PLPixelFormat::R8G8B8);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int k = 0; k < 3; ++k) bmp.Rows()[y][3 * x + k] = full.Rows()[y][4 * x + k];
+        }
+    }
+}
