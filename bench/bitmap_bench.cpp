@@ -39,6 +39,20 @@ void CopyFromInto32(benchmark::State& state, const PLPixelFormat& format) {
     state.SetBytesProcessed(state.iterations() * kResultBytes);
 }
 
+// The same conversion into a new bitmap each time: includes the cost of fresh pages.
+void CopyFromIntoFresh32(benchmark::State& state, const PLPixelFormat& format) {
+    PLAnyBmp src;
+    src.Allocate(kBenchWidth, kBenchHeight, format);
+    FillPattern(src);
+    for (auto _ : state) {
+        PLAnyBmp dst;
+        dst.CopyFrom(src, PLPixelFormat::A8R8G8B8);
+        benchmark::DoNotOptimize(dst.Rows()[0]);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kResultBytes);
+}
+
 void BM_CopyFrom_R8G8B8_to_A8R8G8B8(benchmark::State& state) {
     CopyFromInto32(state, PLPixelFormat::R8G8B8);
 }
@@ -46,8 +60,13 @@ void BM_CopyFrom_I8_to_A8R8G8B8(benchmark::State& state) {
     CopyFromInto32(state, PLPixelFormat::I8);
 }
 
+void BM_CopyFrom_R8G8B8_to_A8R8G8B8_FreshTarget(benchmark::State& state) {
+    CopyFromIntoFresh32(state, PLPixelFormat::R8G8B8);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Memcpy32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFrom_R8G8B8_to_A8R8G8B8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFrom_I8_to_A8R8G8B8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFrom_R8G8B8_to_A8R8G8B8_FreshTarget)->Unit(benchmark::kMillisecond);
