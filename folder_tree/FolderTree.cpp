@@ -11,7 +11,9 @@ namespace {
 
 constexpr char kSeparator = '/';
 
-TreeItem InsertPlaceholder(TreeModel& tree, TreeItem parent) { return tree.InsertItem(parent, ""); }
+TreeItem InsertPlaceholder(TreeModel& tree, TreeItem parent) {
+    return tree.InsertItem(parent, "");
+}
 
 TreeItem InsertFolderItem(TreeModel& tree, TreeItem parent, const std::string& name) {
     const TreeItem folder = tree.InsertItem(parent, name);
@@ -30,7 +32,9 @@ int InsertRootItems(TreeModel& tree, const std::vector<std::string>& roots) {
     return count;
 }
 
-int InsertDriveItems(TreeModel& tree) { return InsertRootItems(tree, platform::ListRoots()); }
+int InsertDriveItems(TreeModel& tree) {
+    return InsertRootItems(tree, platform::ListRoots());
+}
 
 std::string GetItemPath(const TreeModel& tree, TreeItem item) {
     std::string path = tree.ItemText(item);

@@ -49,8 +49,12 @@ void InMemoryTreeModel::DeleteItem(TreeItem item) {
     std::erase_if(siblings, [&](const std::unique_ptr<Node>& n) { return n.get() == node; });
 }
 
-std::string InMemoryTreeModel::ItemText(TreeItem item) const { return item ? NodeOf(item)->text : std::string(); }
+std::string InMemoryTreeModel::ItemText(TreeItem item) const {
+    return item ? NodeOf(item)->text : std::string();
+}
 
-void InMemoryTreeModel::DeleteChildren(TreeItem item) { NodeOf(item)->children.clear(); }
+void InMemoryTreeModel::DeleteChildren(TreeItem item) {
+    NodeOf(item)->children.clear();
+}
 
 }  // namespace folder_tree

@@ -38,7 +38,9 @@ void FolderTreeWidget::SetExpandButtons(ExpandButtons buttons) {
     viewport()->update();
 }
 
-int FolderTreeWidget::InsertDriveItems() { return folder_tree::InsertDriveItems(m_Model); }
+int FolderTreeWidget::InsertDriveItems() {
+    return folder_tree::InsertDriveItems(m_Model);
+}
 
 int FolderTreeWidget::InsertRootItems(const std::vector<std::string>& roots) {
     return folder_tree::InsertRootItems(m_Model, roots);
@@ -63,8 +65,8 @@ void FolderTreeWidget::OnItemExpanded(QTreeWidgetItem* item) {
 void FolderTreeWidget::OnItemCollapsed(QTreeWidgetItem* item) {
     if (m_UndoingExpansion) return;
     SelectInsteadOfDescendant(item);
-    folder_tree::OnItemExpanding(m_Model, TreeWidgetModel::ToTreeItem(item),
-                                 ExpandAction::Collapse, m_Mode);
+    folder_tree::OnItemExpanding(m_Model, TreeWidgetModel::ToTreeItem(item), ExpandAction::Collapse,
+                                 m_Mode);
 }
 
 void FolderTreeWidget::SelectInsteadOfDescendant(QTreeWidgetItem* item) {

@@ -18,7 +18,9 @@ QString DisplayPath(const std::string& path) {
     return QFile::decodeName(QByteArray::fromRawData(path.data(), qsizetype(path.size())));
 }
 
-QByteArray NativePath(const std::string& path) { return QByteArray(path.data(), qsizetype(path.size())); }
+QByteArray NativePath(const std::string& path) {
+    return QByteArray(path.data(), qsizetype(path.size()));
+}
 
 TreeItem TreeWidgetModel::ToTreeItem(const QTreeWidgetItem* item) {
     return TreeItem(const_cast<QTreeWidgetItem*>(item));
@@ -58,8 +60,8 @@ TreeItem TreeWidgetModel::FirstChild(TreeItem item) const {
 TreeItem TreeWidgetModel::NextSibling(TreeItem item) const {
     if (!item) return {};
     const QTreeWidgetItem* widgetItem = ToWidgetItem(item);
-    const QTreeWidgetItem* parent = widgetItem->parent() ? widgetItem->parent()
-                                                         : m_Widget.invisibleRootItem();
+    const QTreeWidgetItem* parent =
+        widgetItem->parent() ? widgetItem->parent() : m_Widget.invisibleRootItem();
     const int index = parent->indexOfChild(const_cast<QTreeWidgetItem*>(widgetItem));
     return index >= 0 && index + 1 < parent->childCount() ? ToTreeItem(parent->child(index + 1))
                                                           : TreeItem{};

@@ -1,10 +1,9 @@
-#include "FolderTree.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "FolderTree.h"
 #include "InMemoryTreeModel.h"
 #include "Roots.h"
 #include "ScratchFolder.h"

@@ -30,13 +30,13 @@ public:
     void MakeFolder(const std::string& relative) const {
         std::filesystem::create_directories(m_Path / relative);
     }
-    void MakeFile(const std::string& relative) const {
-        std::ofstream(m_Path / relative) << "x";
-    }
+    void MakeFile(const std::string& relative) const { std::ofstream(m_Path / relative) << "x"; }
     void MakeLink(const std::string& target, const std::string& relative) const {
         std::filesystem::create_symlink(target, m_Path / relative);
     }
-    void Remove(const std::string& relative) const { std::filesystem::remove_all(m_Path / relative); }
+    void Remove(const std::string& relative) const {
+        std::filesystem::remove_all(m_Path / relative);
+    }
 
 private:
     std::filesystem::path m_Path;

@@ -85,9 +85,9 @@ TEST(FileAttributes, ReadsFolderFileAndFailure) {
         bool directoryBit;
     };
     const Case cases[] = {
-        {folder.Path("dir"), true, true},           {folder.Path("file"), true, false},
-        {folder.Path("link-to-dir"), true, true},   {folder.Path("dangling"), false, true},
-        {folder.Path("missing"), false, true},      {std::string(), false, true},
+        {folder.Path("dir"), true, true},         {folder.Path("file"), true, false},
+        {folder.Path("link-to-dir"), true, true}, {folder.Path("dangling"), false, true},
+        {folder.Path("missing"), false, true},    {std::string(), false, true},
     };
     for (const Case& c : cases) {
         const platform::FileAttributes attributes = platform::ReadFileAttributes(c.path);
@@ -109,9 +109,9 @@ TEST(NameOrder, IgnoresCaseThenOrdersByBytes) {
         {"_", "a", true},
         {"Z", "_", false},
         {"ab", "abc", true},
-        // Folding beyond ASCII: by bytes "Çb" (C3 87) would come before "ça" (C3 A7).
-        {"\xC3\xA7" "a", "\xC3\x87" "b", true},
-        {"\xD0\xAF" "a", "\xD1\x8F" "b", true},  // Cyrillic Я / я
+        // Folding beyond ASCII: by bytes, "Çb" (C3 87) and "Яb" (D0 AF) come first.
+        {"ça", "Çb", true},
+        {"яa", "Яb", true},
         // Bytes that are not UTF-8 come after every character.
         {"\xFF", "z", false},
         {"\xF0\x9F\x98\x80", "\xFF", true},
@@ -131,12 +131,12 @@ TEST(NameOrder, SortKeyDecodesStrictUtf8) {
         {"AbC", U"abc"},
         {"\xE2\x82\xAC", U"\u20AC"},
         {"\xF0\x9F\x98\x80", U"\U0001F600"},
-        {"\xC3\x89", U"\u00E9"},                                     // É folds to é
-        {"\xE2\x82", {invalid + 0xE2, invalid + 0x82}},              // cut short
-        {"\xC0\xAF", {invalid + 0xC0, invalid + 0xAF}},              // overlong "/"
+        {"\xC3\x89", U"\u00E9"},                                             // É folds to é
+        {"\xE2\x82", {invalid + 0xE2, invalid + 0x82}},                      // cut short
+        {"\xC0\xAF", {invalid + 0xC0, invalid + 0xAF}},                      // overlong "/"
         {"\xED\xA0\x80", {invalid + 0xED, invalid + 0xA0, invalid + 0x80}},  // surrogate
         {"\xF4\x90\x80\x80", {invalid + 0xF4, invalid + 0x90, invalid + 0x80, invalid + 0x80}},
-        {"a\x80" "b", {U'a', invalid + 0x80, U'b'}},
+        {"a\200b", {U'a', invalid + 0x80, U'b'}},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::NameSortKey(c.name), c.key) << c.name;
 }

@@ -1,3 +1,5 @@
+#include "Roots.h"
+
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -5,8 +7,6 @@
 
 #include <optional>
 #include <string>
-
-#include "Roots.h"
 
 TEST(Roots, FileSystemRootThenHomeFolder) {
     const std::vector<std::string> roots = platform::ListRoots();

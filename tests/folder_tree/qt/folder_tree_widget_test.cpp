@@ -1,5 +1,3 @@
-#include "FolderTreeWidget.h"
-
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderTreeWidget.h"
 #include "ScratchFolder.h"
 #include "TreeTestHelpers.h"
 
@@ -53,7 +52,9 @@ protected:
         return {rect.left() - tree->indentation() / 2, rect.center().y()};
     }
 
-    Texts ChildTexts(QTreeWidgetItem* item) { return ::ChildTexts(tree->Model(), ToTreeItem(item)); }
+    Texts ChildTexts(QTreeWidgetItem* item) {
+        return ::ChildTexts(tree->Model(), ToTreeItem(item));
+    }
 
     static folder_tree::TreeItem ToTreeItem(QTreeWidgetItem* item) {
         return folder_tree::TreeWidgetModel::ToTreeItem(item);
@@ -67,7 +68,7 @@ protected:
 }  // namespace
 
 TEST_F(FolderTreeWidgetTest, KeyboardExpandsListsAndCollapsesToOnePlaceholder) {
-    Open(ListingMode::FoldersOnly, Buttons::Hidden);
+    ASSERT_NO_FATAL_FAILURE(Open(ListingMode::FoldersOnly, Buttons::Hidden));
     EXPECT_TRUE(HoldsOnlyPlaceholder(tree->Model(), ToTreeItem(root)));
     tree->setCurrentItem(root);
 
@@ -90,7 +91,7 @@ TEST_F(FolderTreeWidgetTest, KeyboardExpandsListsAndCollapsesToOnePlaceholder) {
 }
 
 TEST_F(FolderTreeWidgetTest, DoubleClickExpandsAndRefusedExpansionLeavesNoExpander) {
-    Open(ListingMode::FoldersOnly, Buttons::Hidden);
+    ASSERT_NO_FATAL_FAILURE(Open(ListingMode::FoldersOnly, Buttons::Hidden));
     DoubleClick(root);
     ASSERT_TRUE(root->isExpanded());
 
@@ -112,7 +113,7 @@ TEST_F(FolderTreeWidgetTest, DoubleClickExpandsAndRefusedExpansionLeavesNoExpand
 }
 
 TEST_F(FolderTreeWidgetTest, UnreadableRootStaysCollapsedAndExpandable) {
-    Open(ListingMode::FoldersOnly, Buttons::Hidden);
+    ASSERT_NO_FATAL_FAILURE(Open(ListingMode::FoldersOnly, Buttons::Hidden));
     disk.Remove("Beta");
     disk.Remove("alpha");
     tree->expandItem(root);
@@ -131,8 +132,7 @@ TEST_F(FolderTreeWidgetTest, ButtonsOpenItemsOnlyWhereTheyAreShown) {
     for (const Buttons buttons : {Buttons::Shown, Buttons::Hidden}) {
         SCOPED_TRACE(buttons == Buttons::Shown ? "shown" : "hidden");
         tree.reset();
-        disk.Remove("Beta");
-        Open(ListingMode::FoldersOnly, buttons);
+        ASSERT_NO_FATAL_FAILURE(Open(ListingMode::FoldersOnly, buttons));
         tree->expandItem(root);
         QTreeWidgetItem* beta = Child(root, "Beta");
         ASSERT_NE(beta, nullptr);
@@ -142,7 +142,7 @@ TEST_F(FolderTreeWidgetTest, ButtonsOpenItemsOnlyWhereTheyAreShown) {
 }
 
 TEST_F(FolderTreeWidgetTest, SelectionHandsOverTheItemPath) {
-    Open(ListingMode::FoldersThenFiles, Buttons::Shown);
+    ASSERT_NO_FATAL_FAILURE(Open(ListingMode::FoldersThenFiles, Buttons::Shown));
     QSignalSpy spy(tree.get(), &FolderTreeWidget::ItemPathSelected);
     tree->expandItem(root);
     EXPECT_EQ(ChildTexts(root), (Texts{"alpha", "Beta", "Apple.jpg"}));
@@ -173,7 +173,7 @@ TEST_F(FolderTreeWidgetTest, SelectionHandsOverTheItemPath) {
 TEST_F(FolderTreeWidgetTest, NameThatIsNotUtf8KeepsItsBytes) {
     const std::string name = "raw\xFF\xFEname";
     disk.MakeFolder(name);
-    Open(ListingMode::FoldersOnly, Buttons::Shown);
+    ASSERT_NO_FATAL_FAILURE(Open(ListingMode::FoldersOnly, Buttons::Shown));
     QSignalSpy spy(tree.get(), &FolderTreeWidget::ItemPathSelected);
     tree->expandItem(root);
 
