@@ -1,11 +1,16 @@
 #include "PLFilterColorize.h"
 
+#include <algorithm>
 #include <array>
 
 #include "PLColourFilterSupport.h"
+#include "PLColourKernels.h"
 #include "PLColourMath.h"
 
 namespace {
+
+// Pixels whose grey values are computed in one go before the lookups.
+constexpr int kChunk = 512;
 
 // The grey value of each pixel picks its colour from the table; computing the grey value on
 // the fly gives the same bytes as a separate grey image, without allocating one.
@@ -15,18 +20,27 @@ void ColorizeRows4(PLBmp& bitmap, const std::array<PLPixel24, 256>& table) {
         opaque[i] = table[i].b | uint32_t{table[i].g} << 8 | uint32_t{table[i].r} << 16 |
                     0xFF000000u;
     }
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        uint8_t* p = bitmap.Rows()[y];
-        for (int x = 0; x < bitmap.Width(); ++x, p += 4) {
-            PLStore32(p, opaque[PLGreyOf(p[2], p[1], p[0])]);
+    uint8_t* const* rows = bitmap.Rows();
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    uint8_t grey[kChunk];
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; x += kChunk) {
+            const int n = std::min(kChunk, width - x);
+            uint8_t* p = rows[y] + size_t{4} * x;
+            PLGreyRow(p, 4, grey, n);
+            for (int i = 0; i < n; ++i) PLStore32(p + 4 * i, opaque[grey[i]]);
         }
     }
 }
 
 void ColorizeRows3(PLBmp& bitmap, const std::array<PLPixel24, 256>& table) {
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        uint8_t* p = bitmap.Rows()[y];
-        for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
+    uint8_t* const* rows = bitmap.Rows();
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = rows[y];
+        for (int x = 0; x < width; ++x, p += 3) {
             const PLPixel24 c = table[PLGreyOf(p[2], p[1], p[0])];
             p[0] = c.b;
             p[1] = c.g;

@@ -12,9 +12,12 @@ bool NamesRedAndBlue(const PLPixelFormat& format) {
 }
 
 void SwapRows4(PLBmp& bitmap) {
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        uint8_t* p = bitmap.Rows()[y];
-        for (int x = 0; x < bitmap.Width(); ++x, p += 4) {
+    uint8_t* const* rows = bitmap.Rows();
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = rows[y];
+        for (int x = 0; x < width; ++x, p += 4) {
             const uint32_t v = PLLoad32(p);
             PLStore32(p, (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16);
         }
@@ -22,9 +25,12 @@ void SwapRows4(PLBmp& bitmap) {
 }
 
 void SwapRows3(PLBmp& bitmap) {
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        uint8_t* p = bitmap.Rows()[y];
-        for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
+    uint8_t* const* rows = bitmap.Rows();
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = rows[y];
+        for (int x = 0; x < width; ++x, p += 3) {
             const uint8_t b = p[0];
             p[0] = p[2];
             p[2] = b;

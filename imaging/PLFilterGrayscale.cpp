@@ -2,20 +2,16 @@
 
 #include "PLAnyBmp.h"
 #include "PLColourFilterSupport.h"
-#include "PLColourMath.h"
+#include "PLColourKernels.h"
 
 namespace {
 
 void GreyRows(const PLBmpBase& source, PLBmp& target, int step) {
     uint8_t* const* srcRows = source.Rows();
     uint8_t* const* dstRows = target.Rows();
-    for (int y = 0; y < source.Height(); ++y) {
-        const uint8_t* src = srcRows[y];
-        uint8_t* dst = dstRows[y];
-        for (int x = 0; x < source.Width(); ++x, src += step) {
-            dst[x] = PLGreyOf(src[2], src[1], src[0]);
-        }
-    }
+    const int width = source.Width();
+    const int height = source.Height();
+    for (int y = 0; y < height; ++y) PLGreyRow(srcRows[y], step, dstRows[y], width);
 }
 
 }  // namespace
