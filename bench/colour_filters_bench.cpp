@@ -58,3 +58,25 @@ BENCHMARK(BM_Contrast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Intensity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlipRGB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillRect)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The grey pass alone, into a target that keeps its memory between runs.
+void BM_Grayscale_IntoReusedTarget(benchmark::State& state) {
+    PLAnyBmp source;
+    source.Allocate(kBenchWidth, kBenchHeight, PLPixelFormat::A8R8G8B8);
+    FillPattern(source);
+    PLAnyBmp grey;
+    const PLFilterGrayscale filter;
+    filter.FilterInto(source, grey);
+    for (auto _ : state) {
+        filter.FilterInto(source, grey);
+        benchmark::DoNotOptimize(grey.Rows()[0]);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kImageBytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Grayscale_IntoReusedTarget)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Row kernels of the colour filters. Where the processor offers wider instructions a vector
 // version runs; every version gives the same bytes, because they are table lookups or the same
@@ -15,6 +16,11 @@ void PLMapBytes(const uint8_t* src, uint8_t* dst, size_t n, const uint8_t table[
 // The grey values of width pixels that lie step (3 or 4) bytes apart.
 void PLGreyRow(const uint8_t* src, int step, uint8_t* dst, int width);
 
+// The intensity change of the first pixels of a row of 32-bit pixels, with valueTable[V] the new
+// HSV value for each value V. Returns how many pixels it did (whole groups of eight, or none
+// without vector instructions); the caller does the rest.
+int PLIntensityRowVector(const uint8_t* src, uint8_t* dst, int width, const double valueTable[256]);
+
 // The individual versions, for the tests that prove them equal.
 namespace PLColourKernelVersions {
 void MapBytesScalar(const uint8_t* src, uint8_t* dst, size_t n, const uint8_t* table,
@@ -24,5 +30,8 @@ void GreyRowScalar(const uint8_t* src, int step, uint8_t* dst, int width);
 using MapBytesFn = void (*)(const uint8_t*, uint8_t*, size_t, const uint8_t*, bool);
 using GreyRow4Fn = void (*)(const uint8_t*, uint8_t*, int);
 MapBytesFn MapBytesVector();
-GreyRow4Fn GreyRow4Vector();
+using IntensityRow4Fn = int (*)(const uint8_t*, uint8_t*, int, const double*);
+IntensityRow4Fn IntensityRow4Vector();
+// The vector versions the processor can run, best first.
+std::vector<GreyRow4Fn> GreyRow4Vectors();
 }  // namespace PLColourKernelVersions

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "PLColourFilterSupport.h"
+#include "PLColourKernels.h"
 #include "PLColourMath.h"
 
 namespace {
@@ -47,10 +48,15 @@ void IntensityRows(const PLBmpBase& source, PLBmp& target, int step,
                    const std::array<double, 256>& newValue) {
     uint8_t* const* srcRows = source.Rows();
     uint8_t* const* dstRows = target.Rows();
-    for (int y = 0; y < source.Height(); ++y) {
+    const int width = source.Width();
+    const int height = source.Height();
+    for (int y = 0; y < height; ++y) {
         const uint8_t* src = srcRows[y];
         uint8_t* dst = dstRows[y];
-        for (int x = 0; x < source.Width(); ++x, src += step, dst += step) {
+        const int done = step == 4 ? PLIntensityRowVector(src, dst, width, newValue.data()) : 0;
+        src += done * step;
+        dst += done * step;
+        for (int x = done; x < width; ++x, src += step, dst += step) {
             PLFilterIntensity::Hsv hsv = IntegerRgbToHsv(src[2], src[1], src[0]);
             hsv.v = newValue[static_cast<int>(hsv.v)];
             const PLFilterIntensity::Rgb rgb = PLFilterIntensity::HsvToRgb(hsv.h, hsv.s, hsv.v);

@@ -174,7 +174,9 @@ TEST(Intensity, NeutralIntensityMovesNoChannelByMoreThanOne) {
     }
 }
 
-// The value table against the per-pixel formula, over the sweep (every value V occurs).
+// The value table (and the vector version of the conversions) against the per-pixel formula,
+// over the sweep, where every value V occurs, and over random colours in rows whose length
+// leaves a remainder after groups of eight.
 TEST(Intensity, ValueTableMatchesTheFormulaForEveryPixel) {
     struct Params {
         double intensity;
@@ -184,22 +186,36 @@ TEST(Intensity, ValueTableMatchesTheFormulaForEveryPixel) {
     const Params params[] = {{40, 128, 1},   {20, 128, 1},     {0, 0, 2.5},    {100, 255, 0.5},
                              {30, 10, -1},   {25, 0, kNaN},    {kInf, 50, 1},  {1e9f, 3, 3},
                              {-200, 90, 0},  {35.5f, 17, 0.3f}};
-    PLAnyBmp source;
-    MakeChannelSweep(source);
+    PLAnyBmp sweep;
+    MakeChannelSweep(sweep);
+    PLAnyBmp random;
+    random.Allocate(1021, 61, PLPixelFormat::A8R8G8B8);
+    uint32_t state = 88172645u;
+    for (int y = 0; y < random.Height(); ++y) {
+        for (int x = 0; x < random.Width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            std::memcpy(random.Rows()[y] + 4 * x, &state, 4);
+        }
+    }
     for (const Params& p : params) {
         SCOPED_TRACE(testing::Message() << p.intensity << ", " << p.offset << ", " << p.exponent);
         const PLFilterIntensity filter(p.intensity, static_cast<uint8_t>(p.offset), p.exponent);
-        PLAnyBmp result;
-        filter.FilterInto(source, result);
-        int mismatches = 0;
-        for (int y = 0; y < 256; ++y) {
-            for (int x = 0; x < 256; ++x) {
-                const PLPixel32 expected = DirectIntensity(
-                    p.intensity, static_cast<uint8_t>(p.offset), p.exponent, Pixel32At(source, x, y));
-                if (Pixel32At(result, x, y) != expected) ++mismatches;
+        for (const PLAnyBmp* source : {&sweep, &random}) {
+            PLAnyBmp result;
+            filter.FilterInto(*source, result);
+            int mismatches = 0;
+            for (int y = 0; y < source->Height(); ++y) {
+                for (int x = 0; x < source->Width(); ++x) {
+                    const PLPixel32 expected =
+                        DirectIntensity(p.intensity, static_cast<uint8_t>(p.offset), p.exponent,
+                                        Pixel32At(*source, x, y));
+                    if (Pixel32At(result, x, y) != expected) ++mismatches;
+                }
             }
+            EXPECT_EQ(mismatches, 0) << "image width " << source->Width();
         }
-        EXPECT_EQ(mismatches, 0);
     }
 }
 

@@ -47,8 +47,8 @@ TEST(ColourKernels, ByteTableVersionsAgree) {
 }
 
 TEST(ColourKernels, GreyVersionsAgreeOnEveryColour) {
-    const auto vector = PLColourKernelVersions::GreyRow4Vector();
-    if (!vector) GTEST_SKIP() << "no vector version on this processor";
+    const auto versions = PLColourKernelVersions::GreyRow4Vectors();
+    if (versions.empty()) GTEST_SKIP() << "no vector version on this processor";
     // All 2^24 colours in rows of 4096 + 5 pixels, so every row has a tail.
     constexpr int kWidth = 4096 + 5;
     std::vector<uint8_t> row(size_t{kWidth} * 4), plain(kWidth), fast(kWidth);
@@ -59,7 +59,9 @@ TEST(ColourKernels, GreyVersionsAgreeOnEveryColour) {
             std::memcpy(&row[4 * x], &p, 4);
         }
         PLColourKernelVersions::GreyRowScalar(row.data(), 4, plain.data(), kWidth);
-        vector(row.data(), fast.data(), kWidth);
-        ASSERT_EQ(fast, plain) << "row ending at colour " << colour;
+        for (size_t v = 0; v < versions.size(); ++v) {
+            versions[v](row.data(), fast.data(), kWidth);
+            ASSERT_EQ(fast, plain) << "version " << v << ", row ending at colour " << colour;
+        }
     }
 }
