@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-class PLBmp;
-class PLBmpBase;
-class PLPixelFormat;
+#include "PLAnyBmp.h"
 
 // Depth handling shared by the colour filters. They work on the colour bytes B, G, R of
 // 24- and 32-bit pixels; anything else is first converted to "A8R8G8B8".
@@ -22,8 +20,6 @@ void PLConvertTo32InPlace(PLBmp& bitmap);
 // table, byte 3 kept" from source rows into target rows; source and target may be the same rows.
 void PLApplyChannelTable(const PLBmpBase& source, PLBmp& target, int pixelStep,
                          const uint8_t table[256]);
-
-#include "PLAnyBmp.h"
 
 // The frame of the plain colour filters that keep the source's format. pass(source, target,
 // pixelStep) fills the colour bytes of every target pixel and copies byte 3 of 32-bit pixels;

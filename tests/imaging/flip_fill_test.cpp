@@ -73,6 +73,15 @@ TEST(FlipRGB, GreyInputIsConvertedToA8R8G8B8First) {
               (std::vector<PLPixel32>{PLPixel32(7, 7, 7, 255), PLPixel32(200, 200, 200, 255)}));
 }
 
+TEST(FlipRGB, FormatWithoutRedAndBlueIsConvertedFirst) {
+    PLAnyBmp bmp;
+    MakeRow32(bmp, {PLPixel32(3, 2, 1, 4)}, PLPixelFormat("C8M8Y8K8"));
+    PLFilterFlipRGB().FilterInPlace(bmp);
+    EXPECT_EQ(bmp.Format(), PLPixelFormat::A8B8G8R8);
+    const uint8_t flipped[] = {3, 2, 1, 4};
+    EXPECT_EQ(0, std::memcmp(bmp.Rows()[0], flipped, 4));
+}
+
 TEST(FillRect, BoundsAreInclusiveThenExclusiveAndClipped) {
     struct Case {
         int xMin, yMin, xMax, yMax;
