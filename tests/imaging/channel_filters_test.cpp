@@ -5,7 +5,10 @@
 #include <limits>
 
 #include "PLAnyBmp.h"
+#include "PLFilterColorize.h"
 #include "PLFilterContrast.h"
+#include "PLFilterFillRect.h"
+#include "PLFilterFlipRGB.h"
 #include "PLFilterGrayscale.h"
 #include "PLFilterIntensity.h"
 #include "PLFilterLightness.h"
@@ -305,4 +308,25 @@ TEST(ChannelFilters, GreyInputIsConvertedToA8R8G8B8First) {
     ASSERT_EQ(chain.Format(), PLPixelFormat::A8R8G8B8);
     // Grey value 117 -> 2 * (117 - 128) + 128 = 106.
     EXPECT_EQ(Pixel32At(chain, 0, 0), PLPixel32(106, 106, 106, 255));
+}
+
+TEST(ColourFilters, EmptyBitmapsPassThroughEveryFilter) {
+    const PLFilterGrayscale grayscale;
+    const PLFilterColorize colorize(10, 50);
+    const PLFilterLightness lightness(10);
+    const PLFilterContrast contrast(2, 128);
+    const PLFilterIntensity intensity(40, 128, 1);
+    const PLFilterFlipRGB flip;
+    const PLFilterFillRect<PLPixel32> fill(-5, -5, 5, 5, PLPixel32(1, 2, 3));
+    const PLFilter* filters[] = {&grayscale, &colorize, &lightness, &contrast,
+                                 &intensity, &flip,     &fill};
+    for (const PLFilter* filter : filters) {
+        for (const auto& [width, height] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{3, 0}}) {
+            PLWinBmp bmp;
+            bmp.Allocate(width, height, PLPixelFormat::A8R8G8B8);
+            filter->FilterInPlace(bmp);
+            EXPECT_EQ(bmp.Width(), width);
+            EXPECT_EQ(bmp.Height(), height);
+        }
+    }
 }
