@@ -26,11 +26,12 @@ namespace PLColourKernelVersions {
 void MapBytesScalar(const uint8_t* src, uint8_t* dst, size_t n, const uint8_t* table,
                     bool keepAlpha);
 void GreyRowScalar(const uint8_t* src, int step, uint8_t* dst, int width);
-// Null when the processor lacks the instructions.
+
 using MapBytesFn = void (*)(const uint8_t*, uint8_t*, size_t, const uint8_t*, bool);
 using GreyRow4Fn = void (*)(const uint8_t*, uint8_t*, int);
-MapBytesFn MapBytesVector();
 using IntensityRow4Fn = int (*)(const uint8_t*, uint8_t*, int, const double*);
+// Null when the processor lacks the instructions.
+MapBytesFn MapBytesVector();
 IntensityRow4Fn IntensityRow4Vector();
 // The vector versions the processor can run, best first.
 std::vector<GreyRow4Fn> GreyRow4Vectors();
