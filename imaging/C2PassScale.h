@@ -1,0 +1,188 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "PLBitmapLimits.h"
+#include "PLContribDef.h"
+#include "PLContribList.h"
+#include "PLPixelBlock.h"
+
+// Pixel layouts the scaler handles: kChannels one-byte channels per pixel, each scaled alike.
+struct CDataRGBA_UBYTE {
+    static constexpr int kChannels = 4;  // B, G, R, alpha
+};
+struct CDataRGB_UBYTE {
+    static constexpr int kChannels = 3;  // B, G, R
+};
+struct CDataL_UBYTE {
+    static constexpr int kChannels = 1;  // grey
+};
+
+// Two-pass separable resampling: every row is scaled to the new width into a temporary image
+// of the source's height, then the temporary is scaled to the new height. Each pass builds its
+// contribution list once. Weights are 8-bit fixed point adding up to 256 and every output byte
+// is (sum + 128) div 256.
+//
+// Because no weight exceeds 256 and the weights of an output add up to 256, every partial sum
+// fits in 16 bits: the horizontal pass keeps the channels of a pixel in four 16-bit lanes of
+// one 64-bit integer, and the vertical pass accumulates whole rows in 16-bit lanes.
+template <class DataClass>
+class C2PassScale {
+public:
+    static constexpr int kChannels = DataClass::kChannels;
+
+    explicit C2PassScale(const PLContribDef& kernel) : m_Kernel(kernel) {}
+    C2PassScale(const C2PassScale&) = delete;
+    C2PassScale& operator=(const C2PassScale&) = delete;
+    virtual ~C2PassScale() = default;
+
+    // Throws PLTextException code 10 when the temporary image or a contribution list for these
+    // sizes (each at least 1) would exceed the bitmap ceiling.
+    static void CheckWorkingMemory(int srcWidth, int srcHeight, int newWidth, int newHeight,
+                                   double filterWidth) {
+        PLCheckedPixelBlockBytes(newWidth, srcHeight, uint64_t(newWidth) * kChannels);
+        if (PLContribList::MaxBytes(newWidth, srcWidth, filterWidth) > kMaxBitmapBlockBytes ||
+            PLContribList::MaxBytes(newHeight, srcHeight, filterWidth) > kMaxBitmapBlockBytes) {
+            PLThrowOutOfMemory();
+        }
+    }
+
+    // Scales srcWidth x srcHeight pixels into newWidth x newHeight pixels. All sizes must be at
+    // least 1; rows are reached only through the two row tables.
+    void ScaleImage(const uint8_t* const* src, int srcWidth, int srcHeight, uint8_t* const* dst,
+                    int newWidth, int newHeight) const {
+        if (srcWidth <= 0 || srcHeight <= 0 || newWidth <= 0 || newHeight <= 0) {
+            throw std::invalid_argument("C2PassScale: image sizes must be at least 1");
+        }
+        CheckWorkingMemory(srcWidth, srcHeight, newWidth, newHeight, m_Kernel.FilterWidth());
+        if (srcWidth == newWidth && srcHeight == newHeight) {
+            // Both contribution lists are the identity: the result is the source.
+            CopyRows(src, dst, srcHeight, RowBytes(srcWidth));
+            return;
+        }
+        const size_t tempRowBytes = RowBytes(newWidth);
+        const PLPixelBlock temp = PLAllocatePixelBlock(
+            PLCheckedPixelBlockBytes(newWidth, srcHeight, tempRowBytes));
+        std::vector<uint8_t*> tempRows(static_cast<size_t>(srcHeight));
+        for (int y = 0; y < srcHeight; ++y) tempRows[y] = temp.get() + y * tempRowBytes;
+        HorizontalPass(src, srcWidth, srcHeight, tempRows.data(), newWidth);
+        VerticalPass(tempRows.data(), newWidth, srcHeight, dst, newHeight);
+    }
+
+    // Scales each of `height` rows from srcWidth to newWidth pixels.
+    void HorizontalPass(const uint8_t* const* src, int srcWidth, int height, uint8_t* const* dst,
+                        int newWidth) const {
+        const PLContribList list = BuildWeights(newWidth, srcWidth, Scale(newWidth, srcWidth));
+        if (list.IsIdentity()) return CopyRows(src, dst, height, RowBytes(srcWidth));
+        for (int y = 0; y < height; ++y) ScaleRow(list, src[y], dst[y]);
+    }
+
+    // Scales every column of `width` pixels from srcHeight to newHeight pixels, one target row
+    // at a time from whole source rows.
+    void VerticalPass(const uint8_t* const* src, int width, int srcHeight, uint8_t* const* dst,
+                      int newHeight) const {
+        const PLContribList list = BuildWeights(newHeight, srcHeight, Scale(newHeight, srcHeight));
+        const size_t rowBytes = RowBytes(width);
+        if (list.IsIdentity()) return CopyRows(src, dst, srcHeight, rowBytes);
+        for (int y = 0; y < newHeight; ++y) {
+            BlendRows(src + list.FirstTap(y), list.TapWeights(y), list.TapCount(y), dst[y],
+                      rowBytes);
+        }
+    }
+
+    PLContribList BuildWeights(int newSize, int srcSize, double scale) const {
+        return PLContribList(newSize, srcSize, scale, m_Kernel);
+    }
+
+private:
+    // Accumulator lanes start at 128 so that the final shift rounds.
+    static constexpr uint64_t kLaneHalf = 0x0080008000800080ull;
+    static constexpr uint64_t kLaneLow = 0x00FF00FF00FF00FFull;
+    // Bytes of a vertical-pass chunk: its 16-bit accumulators stay in the L1 cache.
+    static constexpr size_t kChunk = 2048;
+
+    static double Scale(int newSize, int srcSize) {
+        return static_cast<double>(newSize) / static_cast<double>(srcSize);
+    }
+
+    static size_t RowBytes(int width) { return static_cast<size_t>(width) * kChannels; }
+
+    static void CopyRows(const uint8_t* const* src, uint8_t* const* dst, int height,
+                         size_t rowBytes) {
+        for (int y = 0; y < height; ++y) std::memcpy(dst[y], src[y], rowBytes);
+    }
+
+    // The channels of one pixel in 16-bit lanes, channel c at bits 16c to 16c + 7.
+    static uint64_t Lanes(const uint8_t* p) {
+        if constexpr (kChannels == 4) {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            uint64_t x = v;
+            x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+            return (x | (x << 8)) & kLaneLow;
+        } else {
+            uint64_t x = 0;
+            for (int c = 0; c < kChannels; ++c) x |= uint64_t{p[c]} << (16 * c);
+            return x;
+        }
+    }
+
+    static void StoreLanes(uint64_t acc, uint8_t* p) {
+        uint64_t x = (acc >> 8) & kLaneLow;
+        if constexpr (kChannels == 4) {
+            x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+            const auto v = static_cast<uint32_t>(x | (x >> 16));
+            std::memcpy(p, &v, 4);
+        } else {
+            for (int c = 0; c < kChannels; ++c) p[c] = static_cast<uint8_t>(x >> (16 * c));
+        }
+    }
+
+    static void ScaleRow(const PLContribList& list, const uint8_t* src, uint8_t* dst) {
+        const int newWidth = list.Size();
+        for (int i = 0; i < newWidth; ++i, dst += kChannels) {
+            const uint8_t* p = src + static_cast<size_t>(list.FirstTap(i)) * kChannels;
+            const uint16_t* w = list.TapWeights(i);
+            const int taps = list.TapCount(i);
+            if constexpr (kChannels == 1) {
+                uint32_t acc = 128;
+                for (int t = 0; t < taps; ++t) acc += uint32_t{w[t]} * p[t];
+                *dst = static_cast<uint8_t>(acc >> 8);
+            } else {
+                uint64_t acc = kLaneHalf;
+                for (int t = 0; t < taps; ++t, p += kChannels) acc += w[t] * Lanes(p);
+                StoreLanes(acc, dst);
+            }
+        }
+    }
+
+    // dst = the weighted sum of rows[0 .. taps - 1], byte by byte.
+    static void BlendRows(const uint8_t* const* rows, const uint16_t* w, int taps, uint8_t* dst,
+                          size_t rowBytes) {
+        if (taps == 1) {
+            // A single tap carries all 256: (256 * v + 128) div 256 is v.
+            std::memcpy(dst, rows[0], rowBytes);
+            return;
+        }
+        uint16_t acc[kChunk];
+        for (size_t x0 = 0; x0 < rowBytes; x0 += kChunk) {
+            const size_t n = std::min(kChunk, rowBytes - x0);
+            const uint8_t* s = rows[0] + x0;
+            const unsigned w0 = w[0];
+            for (size_t k = 0; k < n; ++k) acc[k] = static_cast<uint16_t>(w0 * s[k] + 128);
+            for (int t = 1; t < taps; ++t) {
+                s = rows[t] + x0;
+                const unsigned wt = w[t];
+                for (size_t k = 0; k < n; ++k) acc[k] = static_cast<uint16_t>(acc[k] + wt * s[k]);
+            }
+            uint8_t* d = dst + x0;
+            for (size_t k = 0; k < n; ++k) d[k] = static_cast<uint8_t>(acc[k] >> 8);
+        }
+    }
+
+    const PLContribDef& m_Kernel;
+};
