@@ -22,14 +22,17 @@ struct CDataL_UBYTE {
     static constexpr int kChannels = 1;  // grey
 };
 
-// Two-pass separable resampling: every row is scaled to the new width into a temporary image
-// of the source's height, then the temporary is scaled to the new height. Each pass builds its
-// contribution list once. Weights are 8-bit fixed point adding up to 256 and every output byte
-// is (sum + 128) div 256.
+// Two-pass separable resampling: every row is scaled to the new width (horizontal pass), then
+// every column of that intermediate image to the new height (vertical pass). Each pass builds
+// its contribution list once. Weights are 8-bit fixed point adding up to 256 and every output
+// byte is (sum + 128) div 256.
 //
-// Because no weight exceeds 256 and the weights of an output add up to 256, every partial sum
-// fits in 16 bits: the horizontal pass keeps the channels of a pixel in four 16-bit lanes of
-// one 64-bit integer, and the vertical pass accumulates whole rows in 16-bit lanes.
+// The intermediate image is never held whole: its rows are produced in order into a ring just
+// large enough for the rows that one target row blends, so it stays in the cache and costs no
+// fresh memory. The vertical pass accumulates whole rows, not columns. Because no weight
+// exceeds 256 and the weights of an output add up to 256, every partial sum fits in 16 bits:
+// the horizontal pass keeps the channels of a pixel in 16-bit lanes of one 64-bit integer, the
+// vertical pass accumulates rows in 16-bit lanes that the compiler vectorises.
 template <class DataClass>
 class C2PassScale {
 public:
@@ -40,8 +43,10 @@ public:
     C2PassScale& operator=(const C2PassScale&) = delete;
     virtual ~C2PassScale() = default;
 
-    // Throws PLTextException code 10 when the temporary image or a contribution list for these
-    // sizes (each at least 1) would exceed the bitmap ceiling.
+    // Throws PLTextException code 10 when the intermediate image or a contribution list for
+    // these sizes (each at least 1) would exceed the bitmap ceiling. The ring holds fewer rows
+    // than the intermediate image; refusing what the whole image could not hold keeps one limit
+    // for every path.
     static void CheckWorkingMemory(int srcWidth, int srcHeight, int newWidth, int newHeight,
                                    double filterWidth) {
         PLCheckedPixelBlockBytes(newWidth, srcHeight, uint64_t(newWidth) * kChannels);
@@ -59,36 +64,48 @@ public:
             throw std::invalid_argument("C2PassScale: image sizes must be at least 1");
         }
         CheckWorkingMemory(srcWidth, srcHeight, newWidth, newHeight, m_Kernel.FilterWidth());
-        if (srcWidth == newWidth && srcHeight == newHeight) {
-            // Both contribution lists are the identity: the result is the source.
-            CopyRows(src, dst, srcHeight, RowBytes(srcWidth));
+        const PLContribList across = BuildWeights(newWidth, srcWidth, Scale(newWidth, srcWidth));
+        const PLContribList down = BuildWeights(newHeight, srcHeight, Scale(newHeight, srcHeight));
+        // An identity pass is a copy: skip it and let the other pass read or write directly.
+        if (down.IsIdentity()) return HorizontalPass(across, src, srcHeight, dst);
+        if (across.IsIdentity()) return VerticalPass(down, src, srcWidth, dst);
+
+        const size_t rowBytes = RowBytes(newWidth);
+        const int ringRows = RingRowsFor(down);
+        const PLPixelBlock ring =
+            PLAllocatePixelBlock(PLCheckedPixelBlockBytes(newWidth, ringRows, rowBytes));
+        const auto ringRow = [&](int j) { return ring.get() + size_t(j % ringRows) * rowBytes; };
+        std::vector<const uint8_t*> taps;
+        int produced = 0;  // intermediate rows 0 to produced - 1 have been scaled
+        for (int y = 0; y < newHeight; ++y) {
+            const int first = down.FirstTap(y);
+            const int count = down.TapCount(y);
+            for (; produced < first + count; ++produced) {
+                ScaleRow(across, src[produced], ringRow(produced));
+            }
+            taps.resize(static_cast<size_t>(count));
+            for (int t = 0; t < count; ++t) taps[t] = ringRow(first + t);
+            BlendRows(taps.data(), down.TapWeights(y), count, dst[y], rowBytes);
+        }
+    }
+
+    // Scales `rows` rows to the list's width.
+    void HorizontalPass(const PLContribList& list, const uint8_t* const* src, int rows,
+                        uint8_t* const* dst) const {
+        if (list.IsIdentity()) {
+            const size_t rowBytes = RowBytes(list.Size());
+            for (int y = 0; y < rows; ++y) std::memcpy(dst[y], src[y], rowBytes);
             return;
         }
-        const size_t tempRowBytes = RowBytes(newWidth);
-        const PLPixelBlock temp = PLAllocatePixelBlock(
-            PLCheckedPixelBlockBytes(newWidth, srcHeight, tempRowBytes));
-        std::vector<uint8_t*> tempRows(static_cast<size_t>(srcHeight));
-        for (int y = 0; y < srcHeight; ++y) tempRows[y] = temp.get() + y * tempRowBytes;
-        HorizontalPass(src, srcWidth, srcHeight, tempRows.data(), newWidth);
-        VerticalPass(tempRows.data(), newWidth, srcHeight, dst, newHeight);
+        for (int y = 0; y < rows; ++y) ScaleRow(list, src[y], dst[y]);
     }
 
-    // Scales each of `height` rows from srcWidth to newWidth pixels.
-    void HorizontalPass(const uint8_t* const* src, int srcWidth, int height, uint8_t* const* dst,
-                        int newWidth) const {
-        const PLContribList list = BuildWeights(newWidth, srcWidth, Scale(newWidth, srcWidth));
-        if (list.IsIdentity()) return CopyRows(src, dst, height, RowBytes(srcWidth));
-        for (int y = 0; y < height; ++y) ScaleRow(list, src[y], dst[y]);
-    }
-
-    // Scales every column of `width` pixels from srcHeight to newHeight pixels, one target row
-    // at a time from whole source rows.
-    void VerticalPass(const uint8_t* const* src, int width, int srcHeight, uint8_t* const* dst,
-                      int newHeight) const {
-        const PLContribList list = BuildWeights(newHeight, srcHeight, Scale(newHeight, srcHeight));
+    // Scales every column of `width` pixels to the list's height, one target row at a time
+    // from whole source rows.
+    void VerticalPass(const PLContribList& list, const uint8_t* const* src, int width,
+                      uint8_t* const* dst) const {
         const size_t rowBytes = RowBytes(width);
-        if (list.IsIdentity()) return CopyRows(src, dst, srcHeight, rowBytes);
-        for (int y = 0; y < newHeight; ++y) {
+        for (int y = 0; y < list.Size(); ++y) {
             BlendRows(src + list.FirstTap(y), list.TapWeights(y), list.TapCount(y), dst[y],
                       rowBytes);
         }
@@ -111,9 +128,17 @@ private:
 
     static size_t RowBytes(int width) { return static_cast<size_t>(width) * kChannels; }
 
-    static void CopyRows(const uint8_t* const* src, uint8_t* const* dst, int height,
-                         size_t rowBytes) {
-        for (int y = 0; y < height; ++y) std::memcpy(dst[y], src[y], rowBytes);
+    // Rows the ring needs: when target row y blends from row FirstTap(y), every row produced so
+    // far from that one on must still be held. Windows move forward, so this stays near the
+    // largest tap count.
+    static int RingRowsFor(const PLContribList& down) {
+        int produced = 0;
+        int rows = 1;
+        for (int y = 0; y < down.Size(); ++y) {
+            produced = std::max(produced, down.FirstTap(y) + down.TapCount(y));
+            rows = std::max(rows, produced - down.FirstTap(y));
+        }
+        return rows;
     }
 
     // The channels of one pixel in 16-bit lanes, channel c at bits 16c to 16c + 7.

@@ -214,13 +214,21 @@ void ExpectMatchesThePlainDefinition(int srcW, int srcH, int newW, int newH, uns
 
 TEST(TwoPassScale, FastPassesMatchThePlainDefinition) {
     // Shrinking, enlarging, mixed, and rows longer than one vertical-pass chunk.
-    const int sizes[][4] = {{37, 23, 61, 11}, {61, 11, 37, 23}, {9, 40, 9, 13},
-                            {800, 5, 799, 9}, {3, 700, 1, 1},  {1, 1, 5, 3}};
+    // Shrinking, enlarging, mixed, one pass an identity, rows longer than one vertical-pass
+    // chunk, and a window of 700 rows.
+    const int sizes[][4] = {{37, 23, 61, 11}, {61, 11, 37, 23}, {9, 40, 9, 13}, {20, 6, 7, 6},
+                            {800, 5, 799, 9}, {3, 700, 1, 1},   {1, 1, 5, 3}};
     unsigned seed = 10;
     for (const auto& s : sizes) {
         ExpectMatchesThePlainDefinition<CDataRGBA_UBYTE>(s[0], s[1], s[2], s[3], ++seed);
         ExpectMatchesThePlainDefinition<CDataRGB_UBYTE>(s[0], s[1], s[2], s[3], ++seed);
         ExpectMatchesThePlainDefinition<CDataL_UBYTE>(s[0], s[1], s[2], s[3], ++seed);
+    }
+    // Every pair of small heights: the ring of intermediate rows must hold each window.
+    for (int srcH = 1; srcH <= 12; ++srcH) {
+        for (int newH = 1; newH <= 12; ++newH) {
+            ExpectMatchesThePlainDefinition<CDataRGBA_UBYTE>(3, srcH, 4, newH, ++seed);
+        }
     }
 }
 
