@@ -11,6 +11,10 @@
 #include "PLContribList.h"
 #include "PLPixelBlock.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Pixel layouts the scaler handles: kChannels one-byte channels per pixel, each scaled alike.
 struct CDataRGBA_UBYTE {
     static constexpr int kChannels = 4;  // B, G, R, alpha
@@ -177,6 +181,10 @@ private:
                 uint32_t acc = 128;
                 for (int t = 0; t < taps; ++t) acc += uint32_t{w[t]} * p[t];
                 *dst = static_cast<uint8_t>(acc >> 8);
+#if defined(__SSE2__)
+            } else if constexpr (kChannels == 4) {
+                BlendPixelsSse2(p, w, taps, dst);
+#endif
             } else {
                 uint64_t acc = kLaneHalf;
                 for (int t = 0; t < taps; ++t, p += kChannels) acc += w[t] * Lanes(p);
@@ -184,6 +192,34 @@ private:
             }
         }
     }
+
+#if defined(__SSE2__)
+    // The same sum for 4-channel pixels, two taps at a time: the channels of an even tap in the
+    // low four 16-bit lanes, those of the following odd tap in the high four.
+    static void BlendPixelsSse2(const uint8_t* p, const uint16_t* w, int taps, uint8_t* dst) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i acc = zero;
+        int t = 0;
+        for (; t + 1 < taps; t += 2, p += 8) {
+            const __m128i pixels =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+            const __m128i weights = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(w[t])),
+                                                       _mm_set1_epi16(static_cast<short>(w[t + 1])));
+            acc = _mm_add_epi16(acc, _mm_mullo_epi16(pixels, weights));
+        }
+        if (t < taps) {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            const __m128i pixel = _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero);
+            acc = _mm_add_epi16(acc, _mm_mullo_epi16(pixel, _mm_set1_epi16(static_cast<short>(w[t]))));
+        }
+        // Lanes wrap like uint16_t; the true sums stay below 65536, so the result is exact.
+        acc = _mm_add_epi16(_mm_add_epi16(acc, _mm_srli_si128(acc, 8)), _mm_set1_epi16(128));
+        const __m128i bytes = _mm_packus_epi16(_mm_srli_epi16(acc, 8), zero);
+        const int32_t out = _mm_cvtsi128_si32(bytes);
+        std::memcpy(dst, &out, 4);
+    }
+#endif
 
     // dst = the weighted sum of rows[0 .. taps - 1], byte by byte.
     static void BlendRows(const uint8_t* const* rows, const uint16_t* w, int taps, uint8_t* dst,

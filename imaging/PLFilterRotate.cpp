@@ -10,6 +10,10 @@
 #include "PLBmp.h"
 #include "PLRowOps.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Tiles of kTile x kTile pixels keep the rows a quarter turn reads from in the cache while a
@@ -56,6 +60,54 @@ void QuarterTurnBytePixels(const QuarterTurnPlan& plan, uint8_t* const* dst, int
     }
 }
 
+#if defined(__SSE2__)
+// 32-bit pixels: 4 x 4 blocks moved with four loads, a register transpose and four stores.
+void QuarterTurn32(const QuarterTurnPlan& plan, uint8_t* const* dst, int dstWidth,
+                   int dstHeight) {
+    const bool clockwise = plan.columnStep > 0;
+    for (int y0 = 0; y0 < dstHeight; y0 += kTile) {
+        const int yEnd = std::min(y0 + kTile, dstHeight);
+        const int yBlocksEnd = y0 + (yEnd - y0) / 4 * 4;
+        for (int x0 = 0; x0 < dstWidth; x0 += kTile) {
+            const int xEnd = std::min(x0 + kTile, dstWidth);
+            const int xBlocksEnd = x0 + (xEnd - x0) / 4 * 4;
+            for (int y = y0; y < yBlocksEnd; y += 4) {
+                // The four source pixels of each load, in memory order, belong to target rows
+                // y to y + 3 (clockwise) or y + 3 down to y (counter-clockwise).
+                const int column = clockwise ? plan.column0 + y : plan.column0 - (y + 3);
+                const size_t offset = static_cast<size_t>(column) * 4;
+                uint8_t* out[4];
+                for (int j = 0; j < 4; ++j) out[j] = dst[clockwise ? y + j : y + 3 - j];
+                for (int x = x0; x < xBlocksEnd; x += 4) {
+                    const auto load = [&](int k) {
+                        return _mm_loadu_si128(
+                            reinterpret_cast<const __m128i*>(plan.rowsByX[x + k] + offset));
+                    };
+                    const __m128i r0 = load(0), r1 = load(1), r2 = load(2), r3 = load(3);
+                    const __m128i lo01 = _mm_unpacklo_epi32(r0, r1);
+                    const __m128i lo23 = _mm_unpacklo_epi32(r2, r3);
+                    const __m128i hi01 = _mm_unpackhi_epi32(r0, r1);
+                    const __m128i hi23 = _mm_unpackhi_epi32(r2, r3);
+                    const size_t at = static_cast<size_t>(x) * 4;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0] + at), _mm_unpacklo_epi64(lo01, lo23));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[1] + at), _mm_unpackhi_epi64(lo01, lo23));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[2] + at), _mm_unpacklo_epi64(hi01, hi23));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[3] + at), _mm_unpackhi_epi64(hi01, hi23));
+                }
+            }
+            // The ragged right and bottom edges of the tile, pixel by pixel.
+            for (int y = y0; y < yEnd; ++y) {
+                const size_t offset =
+                    static_cast<size_t>(plan.column0 + plan.columnStep * y) * 4;
+                for (int x = y < yBlocksEnd ? xBlocksEnd : x0; x < xEnd; ++x) {
+                    std::memcpy(dst[y] + static_cast<size_t>(x) * 4, plan.rowsByX[x] + offset, 4);
+                }
+            }
+        }
+    }
+}
+#endif
+
 void QuarterTurnPackedPixels(const QuarterTurnPlan& plan, uint8_t* const* dst, int dstWidth,
                              int dstHeight, int bpp) {
     const size_t rowBytes = PLUnpaddedRowBytes(dstWidth, bpp);
@@ -93,6 +145,10 @@ void PLFilterRotate::FilterInto(const PLBmpBase& source, PLBmp& target) const {
             const QuarterTurnPlan plan = PlanQuarterTurn(source, m_Angle == Rotate90);
             if (PLIsPackedDepth(bpp)) {
                 QuarterTurnPackedPixels(plan, target.Rows(), height, width, bpp);
+#if defined(__SSE2__)
+            } else if (bpp == 32) {
+                QuarterTurn32(plan, target.Rows(), height, width);
+#endif
             } else {
                 PLDispatchPixelBytes(bpp / 8, [&](auto bytes) {
                     QuarterTurnBytePixels<decltype(bytes)::value>(plan, target.Rows(), height,
