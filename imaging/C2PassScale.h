@@ -172,6 +172,9 @@ private:
     }
 
     static void ScaleRow(const PLContribList& list, const uint8_t* src, uint8_t* dst) {
+#if defined(__SSE2__)
+        if constexpr (kChannels == 4) return ScaleRowSse2(list, src, dst);
+#endif
         const int newWidth = list.Size();
         for (int i = 0; i < newWidth; ++i, dst += kChannels) {
             const uint8_t* p = src + static_cast<size_t>(list.FirstTap(i)) * kChannels;
@@ -181,10 +184,6 @@ private:
                 uint32_t acc = 128;
                 for (int t = 0; t < taps; ++t) acc += uint32_t{w[t]} * p[t];
                 *dst = static_cast<uint8_t>(acc >> 8);
-#if defined(__SSE2__)
-            } else if constexpr (kChannels == 4) {
-                BlendPixelsSse2(p, w, taps, dst);
-#endif
             } else {
                 uint64_t acc = kLaneHalf;
                 for (int t = 0; t < taps; ++t, p += kChannels) acc += w[t] * Lanes(p);
@@ -194,30 +193,49 @@ private:
     }
 
 #if defined(__SSE2__)
-    // The same sum for 4-channel pixels, two taps at a time: the channels of an even tap in the
-    // low four 16-bit lanes, those of the following odd tap in the high four.
-    static void BlendPixelsSse2(const uint8_t* p, const uint16_t* w, int taps, uint8_t* dst) {
+    // The four channel sums of output i, plus 128, in 32-bit lanes. Two taps at a time, each
+    // channel's two bytes are put side by side so that one multiply-add serves both taps.
+    static __m128i PixelSumSse2(const PLContribList& list, const uint8_t* src, int i) {
+        const uint8_t* p = src + static_cast<size_t>(list.FirstTap(i)) * 4;
+        const uint16_t* w = list.TapWeights(i);
+        const int taps = list.TapCount(i);
         const __m128i zero = _mm_setzero_si128();
-        __m128i acc = zero;
+        __m128i sum = _mm_set1_epi32(128);
         int t = 0;
         for (; t + 1 < taps; t += 2, p += 8) {
-            const __m128i pixels =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-            const __m128i weights = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(w[t])),
-                                                       _mm_set1_epi16(static_cast<short>(w[t + 1])));
-            acc = _mm_add_epi16(acc, _mm_mullo_epi16(pixels, weights));
+            const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            const __m128i paired =
+                _mm_unpacklo_epi8(_mm_unpacklo_epi8(two, _mm_srli_si128(two, 4)), zero);
+            int32_t pair;  // w[t] in the low, w[t + 1] in the high 16 bits: x86 is little-endian
+            std::memcpy(&pair, w + t, 4);
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(paired, _mm_set1_epi32(pair)));
         }
         if (t < taps) {
             int32_t v;
             std::memcpy(&v, p, 4);
-            const __m128i pixel = _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero);
-            acc = _mm_add_epi16(acc, _mm_mullo_epi16(pixel, _mm_set1_epi16(static_cast<short>(w[t]))));
+            const __m128i one =
+                _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero);
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(one, _mm_set1_epi32(w[t])));
         }
-        // Lanes wrap like uint16_t; the true sums stay below 65536, so the result is exact.
-        acc = _mm_add_epi16(_mm_add_epi16(acc, _mm_srli_si128(acc, 8)), _mm_set1_epi16(128));
-        const __m128i bytes = _mm_packus_epi16(_mm_srli_epi16(acc, 8), zero);
-        const int32_t out = _mm_cvtsi128_si32(bytes);
-        std::memcpy(dst, &out, 4);
+        return sum;
+    }
+
+    // Four outputs at a time share the packing and one 16-byte store.
+    static void ScaleRowSse2(const PLContribList& list, const uint8_t* src, uint8_t* dst) {
+        const int newWidth = list.Size();
+        const auto bytes = [&](int i) { return _mm_srli_epi32(PixelSumSse2(list, src, i), 8); };
+        int i = 0;
+        for (; i + 4 <= newWidth; i += 4, dst += 16) {
+            const __m128i low = _mm_packs_epi32(bytes(i), bytes(i + 1));
+            const __m128i high = _mm_packs_epi32(bytes(i + 2), bytes(i + 3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(low, high));
+        }
+        const __m128i zero = _mm_setzero_si128();
+        for (; i < newWidth; ++i, dst += 4) {
+            const __m128i words = _mm_packs_epi32(bytes(i), zero);
+            const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(words, zero));
+            std::memcpy(dst, &out, 4);
+        }
     }
 #endif
 
