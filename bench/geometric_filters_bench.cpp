@@ -69,11 +69,15 @@ void InPlaceFromSource(benchmark::State& state, const PLFilter& filter) {
 }
 
 void BM_Geometric_CropCentreHalf(benchmark::State& state) {
-    InPlaceFromSource(state, PLFilterCrop(kBenchWidth / 4, kBenchHeight / 4,
-                                          kBenchWidth * 3 / 4, kBenchHeight * 3 / 4));
+    InPlaceFromSource(state, PLFilterCrop(kBenchWidth / 4, kBenchHeight / 4, kBenchWidth * 3 / 4,
+                                          kBenchHeight * 3 / 4));
 }
-void BM_Geometric_Flip(benchmark::State& state) { InPlaceRepeated(state, PLFilterFlip()); }
-void BM_Geometric_Mirror(benchmark::State& state) { InPlaceRepeated(state, PLFilterMirror()); }
+void BM_Geometric_Flip(benchmark::State& state) {
+    InPlaceRepeated(state, PLFilterFlip());
+}
+void BM_Geometric_Mirror(benchmark::State& state) {
+    InPlaceRepeated(state, PLFilterMirror());
+}
 void BM_Geometric_Rotate90(benchmark::State& state) {
     InPlaceRepeated(state, PLFilterRotate(PLFilterRotate::Rotate90));
 }

@@ -11,8 +11,7 @@ class PLBilinearContribDef : public PLContribDef {
 public:
     static constexpr double kDefaultWidth = 0.64;
 
-    explicit PLBilinearContribDef(double filterWidth = kDefaultWidth)
-        : PLContribDef(filterWidth) {}
+    explicit PLBilinearContribDef(double filterWidth = kDefaultWidth) : PLContribDef(filterWidth) {}
 
     double FilterValue(double x) const override {
         const double distance = std::fabs(x);

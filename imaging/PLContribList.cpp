@@ -52,7 +52,8 @@ void SpreadExactWeights(const PLContribDef& kernel, KernelScale ks, double cente
     int given = 0;
     for (size_t k = 0; k < w.size(); ++k) {
         running += exact[k];
-        const int upTo = std::min(256, static_cast<int>(std::lround(running / exactTotal * 256.0)));
+        const auto upTo =
+            std::min(256, static_cast<int>(std::lround(running / exactTotal * 256.0)));
         w[k] = upTo - given;
         given = upTo;
     }
@@ -61,23 +62,21 @@ void SpreadExactWeights(const PLContribDef& kernel, KernelScale ks, double cente
 
 }  // namespace
 
-int PLContribList::WindowSizeFor(int newSize, int srcSize, double filterWidth) {
-    const double scale = static_cast<double>(newSize) / static_cast<double>(srcSize);
-    // 2 * ceil(width) + 1 <= 2 * (0.64 * srcSize + 1) + 1 for the widths in use; the clamp to
-    // the source size keeps absurd kernels from overflowing.
-    const double width = KernelScaleFor(scale, filterWidth).width;
-    const double window = 2.0 * std::ceil(width) + 1.0;
-    return window > 2.0 * srcSize + 1.0 ? 2 * srcSize + 1 : static_cast<int>(window);
+int PLContribList::WindowSizeFor(double scale, int srcSize, double filterWidth) {
+    // A window never holds more than the whole source, so clamping there changes no list and
+    // keeps absurd kernels from overflowing.
+    const double window = 2.0 * std::ceil(KernelScaleFor(scale, filterWidth).width) + 1.0;
+    return window > srcSize ? srcSize : static_cast<int>(window);
 }
 
 uint64_t PLContribList::MaxBytes(int newSize, int srcSize, double filterWidth) {
-    const uint64_t taps = static_cast<uint64_t>(
-        std::min(WindowSizeFor(newSize, srcSize, filterWidth), srcSize));
+    const double scale = static_cast<double>(newSize) / static_cast<double>(srcSize);
+    const auto taps = static_cast<uint64_t>(WindowSizeFor(scale, srcSize, filterWidth));
     return static_cast<uint64_t>(newSize) * (sizeof(Entry) + taps * sizeof(uint16_t));
 }
 
 PLContribList::PLContribList(int newSize, int srcSize, double scale, const PLContribDef& kernel)
-    : m_WindowSize(WindowSizeFor(newSize, srcSize, kernel.FilterWidth())) {
+    : m_WindowSize(WindowSizeFor(scale, srcSize, kernel.FilterWidth())) {
     const KernelScale ks = KernelScaleFor(scale, kernel.FilterWidth());
     const int64_t m = srcSize;
     m_Entries.reserve(static_cast<size_t>(newSize));
@@ -112,8 +111,7 @@ PLContribList::PLContribList(int newSize, int srcSize, double scale, const PLCon
         while (first < last && w[first] == 0) ++first;
         while (last > first && w[last] == 0) --last;
         m_Entries.push_back({static_cast<int>(left), static_cast<int>(right),
-                             static_cast<int>(left) + first, last - first + 1,
-                             m_Weights.size()});
+                             static_cast<int>(left) + first, last - first + 1, m_Weights.size()});
         m_Weights.insert(m_Weights.end(), w.begin() + first, w.begin() + last + 1);
     }
 }

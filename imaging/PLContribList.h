@@ -18,7 +18,7 @@ public:
     PLContribList(int newSize, int srcSize, double scale, const PLContribDef& kernel);
 
     int Size() const { return static_cast<int>(m_Entries.size()); }
-    // Samples per window: 2 * ceil(half-width) + 1.
+    // Samples per window: 2 * ceil(half-width) + 1, or the source size if that is smaller.
     int WindowSize() const { return m_WindowSize; }
     int Left(int i) const { return m_Entries[i].left; }
     int Right(int i) const { return m_Entries[i].right; }
@@ -45,7 +45,7 @@ private:
         size_t offset;
     };
 
-    static int WindowSizeFor(int newSize, int srcSize, double filterWidth);
+    static int WindowSizeFor(double scale, int srcSize, double filterWidth);
 
     int m_WindowSize = 0;
     std::vector<Entry> m_Entries;

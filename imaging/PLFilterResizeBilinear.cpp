@@ -60,8 +60,7 @@ void PLFilterResizeBilinear::FilterInto(const PLBmpBase& source, PLBmp& target) 
             break;
     }
     if (HasIdentityGreyPalette(source)) {
-        return Scale<CDataL_UBYTE>(kernel, source, target, source.Format(), m_NewXSize,
-                                   m_NewYSize);
+        return Scale<CDataL_UBYTE>(kernel, source, target, source.Format(), m_NewXSize, m_NewYSize);
     }
     // Palette indices, packed and 16- or 48-bit pixels cannot be blended byte by byte.
     PLAnyBmp converted;

@@ -62,8 +62,7 @@ void QuarterTurnBytePixels(const QuarterTurnPlan& plan, uint8_t* const* dst, int
 
 #if defined(__SSE2__)
 // 32-bit pixels: 4 x 4 blocks moved with four loads, a register transpose and four stores.
-void QuarterTurn32(const QuarterTurnPlan& plan, uint8_t* const* dst, int dstWidth,
-                   int dstHeight) {
+void QuarterTurn32(const QuarterTurnPlan& plan, uint8_t* const* dst, int dstWidth, int dstHeight) {
     const bool clockwise = plan.columnStep > 0;
     for (int y0 = 0; y0 < dstHeight; y0 += kTile) {
         const int yEnd = std::min(y0 + kTile, dstHeight);
@@ -89,16 +88,19 @@ void QuarterTurn32(const QuarterTurnPlan& plan, uint8_t* const* dst, int dstWidt
                     const __m128i hi01 = _mm_unpackhi_epi32(r0, r1);
                     const __m128i hi23 = _mm_unpackhi_epi32(r2, r3);
                     const size_t at = static_cast<size_t>(x) * 4;
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0] + at), _mm_unpacklo_epi64(lo01, lo23));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[1] + at), _mm_unpackhi_epi64(lo01, lo23));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[2] + at), _mm_unpacklo_epi64(hi01, hi23));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[3] + at), _mm_unpackhi_epi64(hi01, hi23));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0] + at),
+                                     _mm_unpacklo_epi64(lo01, lo23));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[1] + at),
+                                     _mm_unpackhi_epi64(lo01, lo23));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[2] + at),
+                                     _mm_unpacklo_epi64(hi01, hi23));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[3] + at),
+                                     _mm_unpackhi_epi64(hi01, hi23));
                 }
             }
             // The ragged right and bottom edges of the tile, pixel by pixel.
             for (int y = y0; y < yEnd; ++y) {
-                const size_t offset =
-                    static_cast<size_t>(plan.column0 + plan.columnStep * y) * 4;
+                const size_t offset = static_cast<size_t>(plan.column0 + plan.columnStep * y) * 4;
                 for (int x = y < yBlocksEnd ? xBlocksEnd : x0; x < xEnd; ++x) {
                     std::memcpy(dst[y] + static_cast<size_t>(x) * 4, plan.rowsByX[x] + offset, 4);
                 }

@@ -76,7 +76,8 @@ Rows Bits(const PLBmpBase& bmp) {
     const size_t bytes = PLUnpaddedRowBytes(bmp.Width(), bmp.BitsPerPixel());
     for (int y = 0; y < bmp.Height(); ++y) {
         std::string row;
-        for (size_t i = 0; i < bytes * 8; ++i) row += (bmp.Rows()[y][i / 8] >> (7 - i % 8)) & 1 ? '1' : '0';
+        for (size_t i = 0; i < bytes * 8; ++i)
+            row += (bmp.Rows()[y][i / 8] >> (7 - i % 8)) & 1 ? '1' : '0';
         rows.push_back(row);
     }
     return rows;
@@ -149,8 +150,7 @@ TEST(GeometricFilters, RotateEachAngleAtEveryByteDepth) {
 TEST(GeometricFilters, MirrorAndFlipAtEveryByteDepth) {
     for (const PLPixelFormat* format : kByteDepths) {
         EXPECT_EQ(Apply(PLFilterMirror(), {"abc"}, *format), (Rows{"cba"})) << format->GetName();
-        EXPECT_EQ(Apply(PLFilterMirror(), {"abcde", "fghij"}, *format),
-                  (Rows{"edcba", "jihgf"}));
+        EXPECT_EQ(Apply(PLFilterMirror(), {"abcde", "fghij"}, *format), (Rows{"edcba", "jihgf"}));
         EXPECT_EQ(Apply(PLFilterFlip(), {"a", "b", "c"}, *format), (Rows{"c", "b", "a"}));
         EXPECT_EQ(Apply(PLFilterFlip(), {"ab", "cd"}, *format), (Rows{"cd", "ab"}));
     }
@@ -180,8 +180,8 @@ TEST(GeometricFilters, CropKeepsTheHalfOpenRectangleClippedToTheImage) {
         for (const auto& c : cases) {
             EXPECT_EQ(Apply(PLFilterCrop(c.xMin, c.yMin, c.xMax, c.yMax), image, *format),
                       c.expected)
-                << format->GetName() << " (" << c.xMin << ", " << c.yMin << ", " << c.xMax
-                << ", " << c.yMax << ")";
+                << format->GetName() << " (" << c.xMin << ", " << c.yMin << ", " << c.xMax << ", "
+                << c.yMax << ")";
         }
     }
 }
@@ -189,8 +189,8 @@ TEST(GeometricFilters, CropKeepsTheHalfOpenRectangleClippedToTheImage) {
 TEST(GeometricFilters, EightBitResultsKeepFormatAndPalette) {
     const std::unique_ptr<PLFilter> filters[] = {
         std::make_unique<PLFilterCrop>(1, 0, 3, 2), std::make_unique<PLFilterMirror>(),
-        std::make_unique<PLFilterFlip>(), std::make_unique<PLFilterRotate>(0),
-        std::make_unique<PLFilterRotate>(1), std::make_unique<PLFilterRotate>(2)};
+        std::make_unique<PLFilterFlip>(),           std::make_unique<PLFilterRotate>(0),
+        std::make_unique<PLFilterRotate>(1),        std::make_unique<PLFilterRotate>(2)};
     for (const PLPixelFormat* format : {&PLPixelFormat::L8, &PLPixelFormat::I8}) {
         for (const auto& filter : filters) {
             PLAnyBmp source;
@@ -214,34 +214,54 @@ TEST(GeometricFilters, PackedDepthsMoveWholePixelsAndClearThePadding) {
         Rows source;
         Rows expected;
     } cases[] = {
-        {"1-bit crop at an odd offset", std::make_shared<PLFilterCrop>(3, 0, 10, 2), PLPixelFormat::L1,
+        {"1-bit crop at an odd offset",
+         std::make_shared<PLFilterCrop>(3, 0, 10, 2),
+         PLPixelFormat::L1,
          {"10110011101", "01001100010"},
          {"10011100", "01100010"}},
-        {"1-bit crop of one pixel", std::make_shared<PLFilterCrop>(10, 1, 11, 2), PLPixelFormat::L1,
+        {"1-bit crop of one pixel",
+         std::make_shared<PLFilterCrop>(10, 1, 11, 2),
+         PLPixelFormat::L1,
          {"10110011101", "01001100011"},
          {"10000000"}},
-        {"1-bit mirror, 11 wide", std::make_shared<PLFilterMirror>(), PLPixelFormat::L1,
+        {"1-bit mirror, 11 wide",
+         std::make_shared<PLFilterMirror>(),
+         PLPixelFormat::L1,
          {"10110011100", "01001100011"},
          {"0011100110100000", "1100011001000000"}},
-        {"1-bit quarter turn clockwise", std::make_shared<PLFilterRotate>(0), PLPixelFormat::L1,
+        {"1-bit quarter turn clockwise",
+         std::make_shared<PLFilterRotate>(0),
+         PLPixelFormat::L1,
          {"100", "011"},
          {"01000000", "10000000", "10000000"}},
-        {"1-bit half turn", std::make_shared<PLFilterRotate>(1), PLPixelFormat::L1,
+        {"1-bit half turn",
+         std::make_shared<PLFilterRotate>(1),
+         PLPixelFormat::L1,
          {"100", "011"},
          {"11000000", "00100000"}},
-        {"1-bit quarter turn counter-clockwise", std::make_shared<PLFilterRotate>(2), PLPixelFormat::L1,
+        {"1-bit quarter turn counter-clockwise",
+         std::make_shared<PLFilterRotate>(2),
+         PLPixelFormat::L1,
          {"100", "011"},
          {"01000000", "01000000", "10000000"}},
         // Flip moves whole rows, their padding bits included.
-        {"1-bit flip", std::make_shared<PLFilterFlip>(), PLPixelFormat::L1,
+        {"1-bit flip",
+         std::make_shared<PLFilterFlip>(),
+         PLPixelFormat::L1,
          {"100", "011"},
          {"01100101", "10000101"}},
-        {"4-bit crop of the middle", std::make_shared<PLFilterCrop>(1, 0, 4, 1), i4,
+        {"4-bit crop of the middle",
+         std::make_shared<PLFilterCrop>(1, 0, 4, 1),
+         i4,
          {"00010010001101000101"},
-         {"001000110100" "0000"}},
-        {"4-bit mirror, 3 wide", std::make_shared<PLFilterMirror>(), i4,
+         {"001000110100"
+          "0000"}},
+        {"4-bit mirror, 3 wide",
+         std::make_shared<PLFilterMirror>(),
+         i4,
          {"000100100011"},
-         {"001100100001" "0000"}},
+         {"001100100001"
+          "0000"}},
     };
     for (const auto& c : cases) {
         RowBlocksBmp source;
@@ -286,7 +306,7 @@ TEST(GeometricFilters, QuarterTurnsOfALargeImageFollowTheRuleAcrossTiles) {
 
 TEST(GeometricFilters, FilterInPlaceGivesTheSameResultAsFilterInto) {
     const std::shared_ptr<PLFilter> filters[] = {
-        std::make_shared<PLFilterFlip>(), std::make_shared<PLFilterMirror>(),
+        std::make_shared<PLFilterFlip>(),    std::make_shared<PLFilterMirror>(),
         std::make_shared<PLFilterRotate>(0), std::make_shared<PLFilterRotate>(1),
         std::make_shared<PLFilterRotate>(2), std::make_shared<PLFilterCrop>(2, 1, 9, 4)};
     const PLPixelFormat* formats[] = {&PLPixelFormat::L1, &PLPixelFormat::L8,

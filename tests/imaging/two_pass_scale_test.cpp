@@ -32,8 +32,7 @@ std::vector<int> Window(const PLContribList& list, int i) {
 // Scales one row of single-channel values with the channel count of DataClass: the values go
 // into channel `channel` of every pixel, the other channels hold constants that must survive.
 template <class DataClass>
-std::vector<int> ScaleRow(const std::vector<int>& values, int newSize, int channel,
-                          bool vertical) {
+std::vector<int> ScaleRow(const std::vector<int>& values, int newSize, int channel, bool vertical) {
     constexpr int kC = DataClass::kChannels;
     const int n = static_cast<int>(values.size());
     // Horizontal: one row of n pixels. Vertical: n rows of one pixel.
@@ -42,7 +41,8 @@ std::vector<int> ScaleRow(const std::vector<int>& values, int newSize, int chann
     std::vector<std::vector<uint8_t>> src(srcH, std::vector<uint8_t>(srcW * kC));
     for (int k = 0; k < n; ++k) {
         uint8_t* p = vertical ? src[k].data() : src[0].data() + k * kC;
-        for (int c = 0; c < kC; ++c) p[c] = static_cast<uint8_t>(c == channel ? values[k] : 40 * c + 1);
+        for (int c = 0; c < kC; ++c)
+            p[c] = static_cast<uint8_t>(c == channel ? values[k] : 40 * c + 1);
     }
     const int dstW = vertical ? 1 : newSize;
     const int dstH = vertical ? newSize : 1;
@@ -159,8 +159,7 @@ TEST(TwoPassScale, RowsOfTheWorkedExamplesInBothPassesAndEveryChannel) {
                     << where << " RGBA channel " << channel;
             }
             for (int channel = 0; channel < 3; ++channel) {
-                EXPECT_EQ(ScaleRow<CDataRGB_UBYTE>(c.row, c.newSize, channel, vertical),
-                          c.expected)
+                EXPECT_EQ(ScaleRow<CDataRGB_UBYTE>(c.row, c.newSize, channel, vertical), c.expected)
                     << where << " RGB channel " << channel;
             }
             EXPECT_EQ(ScaleRow<CDataL_UBYTE>(c.row, c.newSize, 0, vertical), c.expected) << where;
@@ -185,7 +184,8 @@ void ExpectMatchesThePlainDefinition(int srcW, int srcH, int newW, int newH, uns
         for (int i = 0; i < newW; ++i) {
             for (int c = 0; c < kC; ++c) {
                 int sum = 0;
-                for (int j = h.Left(i); j <= h.Right(i); ++j) sum += h.Weight(i, j) * src[y][j * kC + c];
+                for (int j = h.Left(i); j <= h.Right(i); ++j)
+                    sum += h.Weight(i, j) * src[y][j * kC + c];
                 temp[y][i * kC + c] = static_cast<uint8_t>((sum + 128) / 256);
             }
         }
@@ -208,7 +208,7 @@ void ExpectMatchesThePlainDefinition(int srcW, int srcH, int newW, int newH, uns
                                                newH);
     for (int y = 0; y < newH; ++y) {
         ASSERT_EQ(dst[y], expected[y]) << srcW << "x" << srcH << " -> " << newW << "x" << newH
-                                        << " row " << y << " channels " << kC;
+                                       << " row " << y << " channels " << kC;
     }
 }
 
@@ -333,9 +333,9 @@ TEST(ResizeBilinear, SizesBelowOneAreRejectedAndTheImageKept) {
             FAIL() << "no exception";
         } catch (const PLTextException& e) {
             EXPECT_EQ(e.Code(), PL_ERR_FORMAT_UNKNOWN);
-            EXPECT_NE(e.Text().find(std::to_string(size.first) + " x " +
-                                    std::to_string(size.second)),
-                      std::string::npos)
+            EXPECT_NE(
+                e.Text().find(std::to_string(size.first) + " x " + std::to_string(size.second)),
+                std::string::npos)
                 << e.Text();
         }
         ExpectSamePixels(bmp, before);
