@@ -35,8 +35,9 @@ struct CDataL_UBYTE {
 // large enough for the rows that one target row blends, so it stays in the cache and costs no
 // fresh memory. The vertical pass accumulates whole rows, not columns. Because no weight
 // exceeds 256 and the weights of an output add up to 256, every partial sum fits in 16 bits:
-// the horizontal pass keeps the channels of a pixel in 16-bit lanes of one 64-bit integer, the
-// vertical pass accumulates rows in 16-bit lanes that the compiler vectorises.
+// the vertical pass accumulates rows in 16-bit lanes that the compiler vectorises, and the
+// horizontal pass blends all channels of a pixel at once (SSE2 multiply-adds for 4 channels,
+// otherwise 16-bit lanes of one 64-bit integer).
 template <class DataClass>
 class C2PassScale {
 public:
