@@ -276,28 +276,39 @@ TEST(GeometricFilters, PackedDepthsMoveWholePixelsAndClearThePadding) {
 }
 
 TEST(GeometricFilters, QuarterTurnsOfALargeImageFollowTheRuleAcrossTiles) {
-    // Sizes that are no multiple of the tile size, so partial tiles are exercised.
+    // Sizes that are no multiple of the tile or block size, so partial tiles are exercised;
+    // every row in a block of its own, so no block reads past a row.
+    for (const PLPixelFormat* format :
+         {&PLPixelFormat::L8, &PLPixelFormat::R8G8B8, &PLPixelFormat::A8R8G8B8}) {
+        const int bytes = format->BitsPerPixel() / 8;
+        RowBlocksBmp source;
+        source.Allocate(131, 77, *format);
+        FillRandom(source, 1);
+        const int w = source.Width();
+        const int h = source.Height();
+        const auto pixel = [bytes](const PLBmpBase& bmp, int x, int y) {
+            return std::string(reinterpret_cast<const char*>(bmp.Rows()[y]) + x * bytes, bytes);
+        };
+        RowBlocksBmp cw;
+        PLFilterRotate(PLFilterRotate::Rotate90).FilterInto(source, cw);
+        RowBlocksBmp ccw;
+        PLFilterRotate(PLFilterRotate::Rotate270).FilterInto(source, ccw);
+        ASSERT_EQ(cw.Width(), h);
+        ASSERT_EQ(cw.Height(), w);
+        for (int y = 0; y < w; ++y) {
+            for (int x = 0; x < h; ++x) {
+                ASSERT_EQ(pixel(cw, x, y), pixel(source, y, h - 1 - x)) << x << "," << y;
+                ASSERT_EQ(pixel(ccw, x, y), pixel(source, w - 1 - y, x)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(GeometricFilters, FourQuarterTurnsInPlaceGiveTheImageBack) {
     PLAnyBmp source;
     source.Allocate(131, 77, PLPixelFormat::A8R8G8B8);
     FillRandom(source, 1);
-    const int w = source.Width();
-    const int h = source.Height();
-    const auto pixel = [](const PLBmpBase& bmp, int x, int y) {
-        return reinterpret_cast<const uint32_t*>(bmp.Rows()[y])[x];
-    };
-    PLAnyBmp cw;
-    PLFilterRotate(PLFilterRotate::Rotate90).FilterInto(source, cw);
-    PLAnyBmp ccw;
-    PLFilterRotate(PLFilterRotate::Rotate270).FilterInto(source, ccw);
-    ASSERT_EQ(cw.Width(), h);
-    ASSERT_EQ(cw.Height(), w);
-    for (int y = 0; y < w; ++y) {
-        for (int x = 0; x < h; ++x) {
-            ASSERT_EQ(pixel(cw, x, y), pixel(source, y, h - 1 - x)) << x << "," << y;
-            ASSERT_EQ(pixel(ccw, x, y), pixel(source, w - 1 - y, x)) << x << "," << y;
-        }
-    }
-    // Four quarter turns in place give the image back, as a PLWinBmp of the original size.
+    // As a PLWinBmp of the original size.
     PLWinBmp turned(source);
     const PLFilterRotate quarter(PLFilterRotate::Rotate90);
     for (int i = 0; i < 4; ++i) quarter.FilterInPlace(turned);
