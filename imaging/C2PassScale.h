@@ -248,6 +248,18 @@ private:
             std::memcpy(dst, rows[0], rowBytes);
             return;
         }
+        if (taps == 2) {
+            // The commonest case, without the accumulator row.
+            const uint8_t* a = rows[0];
+            const uint8_t* b = rows[1];
+            const unsigned wa = w[0];
+            const unsigned wb = w[1];
+            for (size_t k = 0; k < rowBytes; ++k) {
+                dst[k] = static_cast<uint8_t>(
+                    static_cast<uint16_t>(wa * a[k] + wb * b[k] + 128) >> 8);
+            }
+            return;
+        }
         uint16_t acc[kChunk];
         for (size_t x0 = 0; x0 < rowBytes; x0 += kChunk) {
             const size_t n = std::min(kChunk, rowBytes - x0);
