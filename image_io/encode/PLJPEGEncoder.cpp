@@ -59,7 +59,7 @@ void TermDestination(j_compress_ptr cinfo) {
 // Everything after setjmp lives outside this function's frame, so nothing with a destructor is
 // skipped when the library jumps back.
 bool Compress(jpeg_compress_struct& cinfo, ErrorManager& err, Destination& dest,
-              const PLBmpBase& bmp, int step, int quality) {
+              const PLBmpBase& bmp, int step, bool grey, int quality) {
     if (setjmp(err.jump)) return false;
     jpeg_create_compress(&cinfo);
     cinfo.dest = &dest.pub;
@@ -68,6 +68,9 @@ bool Compress(jpeg_compress_struct& cinfo, ErrorManager& err, Destination& dest,
     cinfo.input_components = step;
     cinfo.in_color_space = step == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo);  // YCbCr with 2 x 2 luminance sampling: 4:2:0
+    // A grey image needs no colour components: the library's RGB-to-grey weights add up to
+    // exactly one, so the grey values pass unchanged.
+    if (grey) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.optimize_coding = TRUE;
     const PLPoint dpi = bmp.Resolution();
@@ -109,7 +112,7 @@ void PLJPEGEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     dest.pub.empty_output_buffer = EmptyOutputBuffer;
     dest.pub.term_destination = TermDestination;
 
-    const bool ok = Compress(cinfo, err, dest, bmp, step, m_Quality);
+    const bool ok = Compress(cinfo, err, dest, bmp, step, IsGrey(bmp, step), m_Quality);
     jpeg_destroy_compress(&cinfo);
     if (!ok) throw PLTextException(PL_ERR_FORMAT_NOT_SUPPORTED, std::string("JPEG encoder: ") + err.message);
     sink.Finish();

@@ -2,8 +2,8 @@
 
 #include "PLPicEncoder.h"
 
-// Baseline JPEG through libjpeg-turbo: YCbCr 4:2:0, optimised Huffman tables, the given
-// quality (1 to 100). Alpha is not stored. Rows go to the library as they lie, without a copy.
+// Baseline JPEG through libjpeg-turbo: YCbCr 4:2:0 (one grey component for grey images),
+// optimised Huffman tables, the given quality (1 to 100). Alpha is not stored. Rows go to the library as they lie, without a copy.
 class PLJPEGEncoder : public PLPicEncoder {
 public:
     // Throws std::invalid_argument for a quality outside 1 to 100.

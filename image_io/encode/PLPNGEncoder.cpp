@@ -60,6 +60,7 @@ inline uint8_t Paeth(int a, int b, int c) {
 // zero bytes in front, so the left neighbour of the first pixel reads as 0 without a branch.
 class RowFilter {
 public:
+    // bpp: bytes per output pixel, 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA).
     RowFilter(int width, int bpp, int sourceStep)
         : m_Bpp(bpp), m_SourceStep(sourceStep), m_Bytes(static_cast<size_t>(width) * bpp),
           m_Prev(m_Bytes + bpp, 0), m_Cur(m_Bytes + bpp, 0), m_Trial(m_Bytes) {}
@@ -70,7 +71,15 @@ public:
     void Load(const uint8_t* bgra) {
         uint8_t* out = m_Cur.data() + m_Bpp;
         const size_t width = m_Bytes / m_Bpp;
-        if (m_SourceStep == 3) {
+        const int step = m_SourceStep;
+        if (m_Bpp == 1) {
+            for (size_t x = 0; x < width; ++x, bgra += step) out[x] = bgra[0];
+        } else if (m_Bpp == 2) {
+            for (size_t x = 0; x < width; ++x, bgra += 4, out += 2) {
+                out[0] = bgra[0];
+                out[1] = bgra[3];
+            }
+        } else if (m_SourceStep == 3) {
             for (size_t x = 0; x < width; ++x, bgra += 3, out += 3) {
                 out[0] = bgra[2];
                 out[1] = bgra[1];
@@ -243,7 +252,9 @@ void DeflateStreaming(const PLBmpBase& bmp, RowFilter& filter, PLFileSink& sink)
 void PLPNGEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     const int step = CheckEncodable(bmp);
     const bool alpha = m_WithAlpha && step == 4;
-    RowFilter filter(bmp.Width(), alpha ? 4 : 3, step);
+    const bool grey = IsGrey(bmp, step);
+    const int channels = (grey ? 1 : 3) + (alpha ? 1 : 0);
+    RowFilter filter(bmp.Width(), channels, step);
 
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     sink.Write(kSignature, sizeof kSignature);
@@ -251,7 +262,8 @@ void PLPNGEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     PutBE32(ihdr, static_cast<uint32_t>(bmp.Width()));
     PutBE32(ihdr + 4, static_cast<uint32_t>(bmp.Height()));
     ihdr[8] = 8;                      // bits per sample
-    ihdr[9] = alpha ? 6 : 2;          // colour type RGBA or RGB
+    static const uint8_t kColourType[5] = {0, 0, 4, 2, 6};  // grey, grey+alpha, RGB, RGBA
+    ihdr[9] = kColourType[channels];
     ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering, no interlace
     WriteChunk(sink, "IHDR", ihdr, sizeof ihdr);
 

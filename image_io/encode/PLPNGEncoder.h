@@ -4,7 +4,8 @@
 
 #include "PLPicEncoder.h"
 
-// PNG, 8 bits per sample: RGB, or RGBA when asked to keep alpha. Each row gets the PNG filter
+// PNG, 8 bits per sample: RGB, or RGBA when asked to keep alpha (grey, grey and alpha for
+// grey images). Each row gets the PNG filter
 // with the smallest sum of absolute differences (the usual adaptive choice). Images up to
 // kWholeImageBytes of filtered data are deflated in one pass with libdeflate at level 2: on
 // photographs that is about eight times faster than zlib at level 6 and gives slightly

@@ -14,3 +14,17 @@ int PLPicEncoder::CheckEncodable(const PLBmpBase& bmp) {
     }
     return bmp.BitsPerPixel() / 8;
 }
+
+bool PLPicEncoder::IsGrey(const PLBmpBase& bmp, int bytesPerPixel) {
+    const size_t width = static_cast<size_t>(bmp.Width());
+    for (int y = 0; y < bmp.Height(); ++y) {
+        const uint8_t* p = bmp.Rows()[y];
+        // Branch-free accumulation per row keeps the check at memory speed.
+        unsigned differs = 0;
+        for (size_t x = 0; x < width; ++x, p += bytesPerPixel) {
+            differs |= static_cast<unsigned>(p[0] ^ p[1]) | static_cast<unsigned>(p[1] ^ p[2]);
+        }
+        if (differs != 0) return false;
+    }
+    return true;
+}

@@ -91,7 +91,10 @@ void PLTIFFEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
         UnmapProc, options.get()));
     if (!tif) fail("cannot start the file");
 
-    const int samples = m_WithAlpha && step == 4 ? 4 : 3;
+    const bool alpha = m_WithAlpha && step == 4;
+    const bool grey = IsGrey(bmp, step);
+    const int colours = grey ? 1 : 3;
+    const int samples = colours + (alpha ? 1 : 0);
     const uint32_t width = static_cast<uint32_t>(bmp.Width());
     const uint32_t height = static_cast<uint32_t>(bmp.Height());
     const size_t rowBytes = static_cast<size_t>(width) * samples;
@@ -102,13 +105,13 @@ void PLTIFFEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    if (samples == 4) {
+    if (alpha) {
         const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
@@ -123,11 +126,18 @@ void PLTIFFEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* in = bmp.Rows()[y];
         uint8_t* out = row.data();
-        for (uint32_t x = 0; x < width; ++x, in += step, out += samples) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            if (samples == 4) out[3] = in[3];
+        if (grey) {
+            for (uint32_t x = 0; x < width; ++x, in += step, out += samples) {
+                out[0] = in[0];
+                if (alpha) out[1] = in[3];
+            }
+        } else {
+            for (uint32_t x = 0; x < width; ++x, in += step, out += samples) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+                if (alpha) out[3] = in[3];
+            }
         }
         if (TIFFWriteScanline(t, row.data(), y, 0) < 0) fail("writing a row failed");
     }

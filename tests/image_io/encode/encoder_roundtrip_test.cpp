@@ -188,6 +188,37 @@ TEST(BmpEncoder, WritesBottomUpPaddedTwentyFourBit) {
     }
 }
 
+// Grey images are stored with one colour channel and read back as the same pixels.
+TEST(Encoders, StoreGreyImagesWithOneColourChannel) {
+    TempFolder dir;
+    PLAnyBmp bmp;
+    FillTestImage(bmp, 31, 19);
+    for (int y = 0; y < 19; ++y) {
+        for (int x = 0; x < 31; ++x) {
+            uint8_t* p = bmp.Rows()[y] + 4 * x;
+            p[0] = p[2] = p[1];
+        }
+    }
+    for (bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "with alpha" : "without alpha");
+        EncodeToFile(PLPNGEncoder(alpha), bmp, dir.File("grey.png"));
+        const DecodedImage png = ReadPngReference(dir.File("grey.png"));
+        EXPECT_EQ(png.storedColourChannels, 1);
+        ExpectExactPixels(bmp, png, alpha);
+        EncodeToFile(PLTIFFEncoder(alpha), bmp, dir.File("grey.tif"));
+        const DecodedImage tiff = ReadTiffReference(dir.File("grey.tif"));
+        EXPECT_EQ(tiff.storedColourChannels, 1);
+        ExpectExactPixels(bmp, tiff, alpha);
+    }
+    EncodeToFile(PLJPEGEncoder(90), bmp, dir.File("grey.jpg"));
+    const DecodedImage jpeg = ReadJpegReference(dir.File("grey.jpg"));
+    EXPECT_EQ(jpeg.storedColourChannels, 1);
+    // One coloured pixel makes it a colour image again.
+    bmp.Rows()[18][4 * 30] ^= 1;
+    EncodeToFile(PLPNGEncoder(false), bmp, dir.File("colour.png"));
+    EXPECT_EQ(ReadPngReference(dir.File("colour.png")).storedColourChannels, 3);
+}
+
 TEST(BmpEncoder, TakesTwentyFourBitSources) {
     TempFolder dir;
     PLAnyBmp bmp;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstddef>
 #include <stdexcept>
+#include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -19,6 +20,7 @@ DecodedImage ReadPngReference(const std::string& path) {
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
     out.channels = (image.format & PNG_FORMAT_FLAG_ALPHA) ? 4 : 3;
+    out.storedColourChannels = (image.format & PNG_FORMAT_FLAG_COLOR) ? 3 : 1;
     image.format = out.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     out.pixels.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
@@ -55,6 +57,7 @@ DecodedImage ReadJpegReference(const std::string& path) {
     out->jpegProgressive = jpeg_has_multiple_scans(&cinfo);
     out->jpegHSamp = cinfo.comp_info[0].h_samp_factor;
     out->jpegVSamp = cinfo.comp_info[0].v_samp_factor;
+    out->storedColourChannels = cinfo.num_components;
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     out->width = static_cast<int>(cinfo.output_width);
@@ -85,20 +88,32 @@ DecodedImage ReadTiffReference(const std::string& path) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
-    if (bps != 8 || (spp != 3 && spp != 4)) {
+    if (bps != 8 || spp < 1 || spp > 4) {
         TIFFClose(tif);
         throw std::runtime_error("tiff: unexpected layout");
     }
+    const bool grey = spp <= 2;
+    const bool alpha = spp == 2 || spp == 4;
     out.width = static_cast<int>(w);
     out.height = static_cast<int>(h);
-    out.channels = spp;
+    out.channels = alpha ? 4 : 3;
+    out.storedColourChannels = grey ? 1 : 3;
     out.tiffCompression = compression;
     out.tiffPredictor = predictor;
-    out.pixels.resize(static_cast<size_t>(w) * h * spp);
+    out.pixels.resize(static_cast<size_t>(w) * h * out.channels);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * spp);
     for (uint32_t y = 0; y < h; ++y) {
-        if (TIFFReadScanline(tif, &out.pixels[static_cast<size_t>(y) * w * spp], y, 0) < 0) {
+        if (TIFFReadScanline(tif, row.data(), y, 0) < 0) {
             TIFFClose(tif);
             throw std::runtime_error("tiff: reading a row failed");
+        }
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* in = &row[static_cast<size_t>(x) * spp];
+            uint8_t* o = &out.pixels[(static_cast<size_t>(y) * w + x) * out.channels];
+            o[0] = in[0];
+            o[1] = grey ? in[0] : in[1];
+            o[2] = grey ? in[0] : in[2];
+            if (alpha) o[3] = in[spp - 1];
         }
     }
     TIFFClose(tif);
