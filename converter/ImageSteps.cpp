@@ -34,7 +34,10 @@ public:
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, header, sizeof header, 0);
         ::close(fd);
         if (got < 0) return Kind::Unreadable;
-        const PLPicType type = DetectFileType(path, header, static_cast<size_t>(got));
+        // A short read gives what the file holds; otherwise detection is told the real size.
+        const size_t size = got < static_cast<ssize_t>(sizeof header) ? static_cast<size_t>(got)
+                                                                      : static_cast<size_t>(st.st_size);
+        const PLPicType type = DetectFileType(path, header, size);
         return type == PLPicType::Unknown ? Kind::NotImage : Kind::Image;
     }
 

@@ -1,6 +1,8 @@
 // pixmill: converts folders of images, optionally through a filter script.
+#include <malloc.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -26,6 +28,15 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every image allocates a few blocks of the same sizes as the image before it. Keeping
+    // freed blocks below 4 MiB in the workers' heaps, instead of returning them to the system
+    // and faulting fresh pages in again, halves the time on small images; larger blocks keep
+    // their own (huge-page) mappings, so memory stays near one image per worker.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // A program that stops reading the progress lines must not end the run half way: writes
+    // to the closed pipe fail quietly and the conversion goes on.
+    signal(SIGPIPE, SIG_IGN);
     const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (parsed.action) {
         case ParsedCommandLine::Action::Help:
