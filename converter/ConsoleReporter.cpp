@@ -44,6 +44,11 @@ void ConsoleReporter::Started(size_t total) {
 }
 
 void ConsoleReporter::ClearProgressLine() {
+    std::lock_guard lock(m_Mutex);
+    ClearLine();
+}
+
+void ConsoleReporter::ClearLine() {
     if (m_LineShown) {
         std::fputs("\r\x1b[K", m_Err);
         m_LineShown = false;
@@ -51,7 +56,7 @@ void ConsoleReporter::ClearProgressLine() {
 }
 
 void ConsoleReporter::PrintError(const std::string& line) {
-    ClearProgressLine();
+    ClearLine();
     std::fprintf(m_Err, "pixmill: %s\n", line.c_str());
     std::fflush(m_Err);
 }
@@ -104,7 +109,7 @@ void ConsoleReporter::Problem(const std::string& text) {
 
 void ConsoleReporter::Finished(const RunSummary& s) {
     std::lock_guard lock(m_Mutex);
-    ClearProgressLine();
+    ClearLine();
     if (m_Lines) {
         std::fprintf(m_Out, "summary\t%zu\t%zu\t%zu\t%zu\t%.2f\n", s.converted, s.skipped, s.failed,
                      s.renamed.size(), s.seconds);

@@ -28,6 +28,7 @@ public:
 
 private:
     void PrintError(const std::string& line);  // with the lock held
+    void ClearLine();                          // with the lock held
     void DrawProgress(size_t done, size_t total, bool force);
 
     FILE* m_Out;

@@ -170,11 +170,15 @@ RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps&
     const size_t total = inputs.size();
     reporter.Started(total);
     for (const std::string& problem : problems) reporter.Problem("cannot read " + problem);
-    std::atomic<size_t> done{0};
+    // Finished files are counted and told under one lock, so their numbers come in order.
+    std::mutex doneMutex;
+    size_t done = 0;
+    auto finished = [&](const FileOutcome& outcome) {
+        std::lock_guard lock(doneMutex);
+        reporter.FileDone(outcome, ++done, total);
+    };
     for (size_t i = 0; i < inputs.size(); ++i) {
-        if (!isPending[i]) {
-            reporter.FileDone(outcomes[i], ++done, total);
-        }
+        if (!isPending[i]) finished(outcomes[i]);
     }
 
     std::atomic<size_t> next{0};
@@ -182,7 +186,7 @@ RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps&
         for (size_t k; (k = next++) < pending.size();) {
             const size_t i = pending[k];
             outcomes[i] = ConvertOne(jobs[i], steps, options, temporaries);
-            reporter.FileDone(outcomes[i], ++done, total);
+            finished(outcomes[i]);
         }
     };
     const int jobCount = options.jobs > 0 ? options.jobs : DefaultJobCount();

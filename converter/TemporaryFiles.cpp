@@ -48,8 +48,16 @@ int TemporaryFiles::Publish(const std::string& path, const std::string& finalPat
     if (replace) {
         if (::rename(path.c_str(), finalPath.c_str()) != 0) result = errno;
     } else {
-        // link() never replaces: a file that appeared meanwhile is kept.
-        if (::link(path.c_str(), finalPath.c_str()) != 0) result = errno;
+        // link() never replaces: a file that appeared meanwhile is kept. File systems without
+        // hard links get a check and a rename instead.
+        if (::link(path.c_str(), finalPath.c_str()) != 0) {
+            result = errno;
+            struct stat st{};
+            if (result != EEXIST && ::lstat(finalPath.c_str(), &st) != 0 && errno == ENOENT &&
+                ::rename(path.c_str(), finalPath.c_str()) == 0) {
+                result = 0;
+            }
+        }
         ::unlink(path.c_str());
     }
     if (result != 0 && replace) ::unlink(path.c_str());
