@@ -36,7 +36,7 @@ convert rgba.pam -define png:color-type=6 -define png:bit-depth=8 rgba8.png
 convert rgba.pam -depth 16 -define png:color-type=6 -define png:bit-depth=16 rgba16.png
 convert greya.pam -define png:color-type=4 -define png:bit-depth=8 greyalpha8.png
 pnmtopng -transparent '=rgb:ff/00/00' pal16.ppm > pal8_trns.png
-head -c 200 rgb8.png > truncated.png
+head -c 170 rgb8.png > truncated.png   # inside the image data
 
 # TIFF: strips and tiles, every compression, both byte orders.
 convert rgb.ppm -compress None rgb_base.tif
