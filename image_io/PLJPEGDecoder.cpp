@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "PLByteOrder.h"
 #include "PLErrorCodes.h"
@@ -20,6 +21,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool dataMissing;  // the entropy decoder needed bits past the end of the data
 };
 
 struct SourceManager {
@@ -50,6 +52,13 @@ namespace {
 }
 
 void SilentOutput(j_common_ptr) {}
+
+// Warnings are dropped, but a scan that ran out of data means the image is incomplete.
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER) {
+        reinterpret_cast<ErrorManager*>(cinfo->err)->dataMissing = true;
+    }
+}
 
 void LimitScans(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
@@ -163,6 +172,7 @@ PLBmpInfo PLJPEGDecoder::ReadHeader(PLDataSource& source) {
     s->cinfo.err = jpeg_std_error(&s->error.pub);
     s->error.pub.error_exit = ErrorExit;
     s->error.pub.output_message = SilentOutput;
+    s->error.pub.emit_message = OnMessage;
     if (!StartRead(s, source.GetBufferPtr(), source.GetRemaining())) {
         raiseError(PL_ERR_FORMAT_NOT_SUPPORTED, std::string("JPEG decoder: ") + s->error.message);
     }
@@ -190,5 +200,9 @@ void PLJPEGDecoder::GetImage(PLBmp& bmp) {
     if (!ReadRows(s, bmp.Rows(), cmykRow.data())) {
         raiseError(PL_ERR_FORMAT_NOT_SUPPORTED, std::string("JPEG decoder: ") + s->error.message);
     }
-    if (s->source.ranDry || s->cinfo.output_scanline < s->cinfo.output_height) raiseEndOfFile();
+    // A sequential file that lacks only its end marker is complete; a progressive one that ran
+    // out of data may be missing whole scans.
+    const bool incomplete = s->error.dataMissing || s->cinfo.output_scanline < s->cinfo.output_height ||
+                            (s->source.ranDry && s->cinfo.progressive_mode);
+    if (incomplete) raiseEndOfFile();
 }

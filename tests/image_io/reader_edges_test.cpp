@@ -215,6 +215,20 @@ TEST(JpegReader, HostileData) {
     EXPECT_EQ(text.rfind("Decoder error: JPEG decoder: ", 0), 0u) << text;
 }
 
+TEST(JpegReader, MissingEndMarkerOnlyStillLoads) {
+    std::vector<uint8_t> file = ReadBytes("rgb.jpg");
+    ASSERT_EQ(file[file.size() - 2], 0xFF);
+    ASSERT_EQ(file[file.size() - 1], 0xD9);
+    file.resize(file.size() - 2);
+    PLAnyBmp bmp;
+    ASSERT_EQ(DecodeBytes(file, bmp), 0);
+    EXPECT_LE(MaxDifference(bmp, LoadReference("rgb.ppm")), 3);
+
+    std::vector<uint8_t> progressive = ReadBytes("rgb_progressive.jpg");
+    progressive.resize(progressive.size() * 2 / 3);
+    EXPECT_EQ(DecodeBytes(progressive), 11);
+}
+
 TEST(PngReader, HostileData) {
     std::vector<uint8_t> file = ReadBytes("rgb8.png");
     std::vector<uint8_t> huge = file;
