@@ -10,6 +10,7 @@
 
 #include "PLAnyBmp.h"
 #include "PLAnyPicDecoder.h"
+#include "PLBitmapLimits.h"  // bench_images.h uses it without including it
 #include "PLDataSource.h"
 #include "bench_images.h"
 

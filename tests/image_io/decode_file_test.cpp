@@ -225,3 +225,17 @@ TEST(DecodeFileInto, LeavesNoDescriptorOrMappingBehind) {
         EXPECT_EQ(OpenDescriptors(), before) << path;
     }
 }
+
+TEST(DecodeFileInto, LibrariesNeverPrint) {
+    // Files that make libjpeg, libpng, libtiff and giflib warn or fail.
+    const char* files[] = {"truncated.jpg", "truncated.png", "truncated.gif", "truncated.bmp",
+                           "rgb_jpeg.tif", "ycbcr_jpeg.tif", "preview.eps", "bw_g4.tif"};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const char* file : files) DecodeError(DataPath(file));
+    DecodeError(DataPath("rgb8.png") + ".missing");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+}
