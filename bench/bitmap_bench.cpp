@@ -25,13 +25,17 @@ void BM_Memcpy32(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kResultBytes);
 }
 
-void CopyFromInto32(benchmark::State& state, const PLPixelFormat& format) {
+// A reused target measures the conversion alone; a fresh target each time adds the cost of new
+// pages, as a filter's first copy pays it.
+void CopyFromInto32(benchmark::State& state, const PLPixelFormat& format, bool freshTarget) {
     PLAnyBmp src;
     src.Allocate(kBenchWidth, kBenchHeight, format);
     FillPattern(src);
-    PLAnyBmp dst;
-    dst.CopyFrom(src, PLPixelFormat::A8R8G8B8);  // pages touched once before timing
+    PLAnyBmp reused;
+    reused.CopyFrom(src, PLPixelFormat::A8R8G8B8);  // pages touched once before timing
     for (auto _ : state) {
+        PLAnyBmp fresh;
+        PLAnyBmp& dst = freshTarget ? fresh : reused;
         dst.CopyFrom(src, PLPixelFormat::A8R8G8B8);
         benchmark::DoNotOptimize(dst.Rows()[0]);
         benchmark::ClobberMemory();
@@ -40,10 +44,14 @@ void CopyFromInto32(benchmark::State& state, const PLPixelFormat& format) {
 }
 
 void BM_CopyFrom_R8G8B8_to_A8R8G8B8(benchmark::State& state) {
-    CopyFromInto32(state, PLPixelFormat::R8G8B8);
+    CopyFromInto32(state, PLPixelFormat::R8G8B8, false);
 }
 void BM_CopyFrom_I8_to_A8R8G8B8(benchmark::State& state) {
-    CopyFromInto32(state, PLPixelFormat::I8);
+    CopyFromInto32(state, PLPixelFormat::I8, false);
+}
+
+void BM_CopyFrom_R8G8B8_to_A8R8G8B8_FreshTarget(benchmark::State& state) {
+    CopyFromInto32(state, PLPixelFormat::R8G8B8, true);
 }
 
 }  // namespace
@@ -51,3 +59,4 @@ void BM_CopyFrom_I8_to_A8R8G8B8(benchmark::State& state) {
 BENCHMARK(BM_Memcpy32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFrom_R8G8B8_to_A8R8G8B8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFrom_I8_to_A8R8G8B8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFrom_R8G8B8_to_A8R8G8B8_FreshTarget)->Unit(benchmark::kMillisecond);
