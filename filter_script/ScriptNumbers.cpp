@@ -1,6 +1,7 @@
 #include "ScriptNumbers.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -77,13 +78,20 @@ double ReadScriptDecimal(std::u16string_view text) {
         }
     }
 
-    // Everything from start to end is ASCII now; let the library round it correctly.
-    std::string span(end - start, '\0');
-    std::transform(text.begin() + start, text.begin() + end, span.begin(),
+    // Everything from start to end is ASCII now; let the library round it correctly. Numbers
+    // in scripts are short, so the narrow copy usually lives on the stack.
+    const size_t length = end - start;
+    std::array<char, 64> shortSpan;
+    std::string longSpan;
+    char* span = shortSpan.data();
+    if (length > shortSpan.size()) {
+        longSpan.resize(length);
+        span = longSpan.data();
+    }
+    std::transform(text.begin() + start, text.begin() + end, span,
                    [](char16_t c) { return static_cast<char>(c); });
     double value = 0.0;
-    const auto result =
-        std::from_chars(span.data(), span.data() + span.size(), value, std::chars_format::general);
+    const auto result = std::from_chars(span, span + length, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
         // Decide between overflow and underflow by the decimal order of the first non-zero digit.
         const std::u16string_view digits = text.substr(start, end - start);
