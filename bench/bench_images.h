@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "PLAnyBmp.h"
+#include "PLBitmapLimits.h"
 
 // The benchmark image size: a 24-megapixel photo.
 inline constexpr int kBenchWidth = 6000;

@@ -11,6 +11,8 @@ public:
         : m_Contrast(contrast), m_Offset(static_cast<double>(offset) - 128) {}
 
     void FilterInto(const PLBmpBase& source, PLBmp& target) const override;
+    // The same result as the default, computed in the bitmap's own rows.
+    void FilterInPlace(PLBmp& bitmap) const override;
 
     double GetContrast() const { return m_Contrast; }
     // The offset as stored: the 8-bit offset minus 128.

@@ -2,7 +2,8 @@
 
 #include "PLFilter.h"
 
-// Keeps columns XMin to XMax - 1 and rows YMin to YMax - 1.
+// Keeps columns XMin to XMax - 1 and rows YMin to YMax - 1. A rectangle reaching outside the
+// image is clipped to it; one that keeps nothing after clipping leaves the image unchanged.
 class PLFilterCrop : public PLFilter {
 public:
     PLFilterCrop(int xMin, int yMin, int xMax, int yMax)

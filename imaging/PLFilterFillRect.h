@@ -3,7 +3,7 @@
 #include "PLInPlaceFilter.h"
 #include "PLPixel32.h"
 
-// Fills the pixels XMin <= x < XMax, YMin <= y < YMax with one colour.
+// Fills the pixels XMin <= x < XMax, YMin <= y < YMax with one colour, clipped to the bitmap.
 template <class PixelC>
 class PLFilterFillRect : public PLInPlaceFilter {
 public:
@@ -26,7 +26,8 @@ private:
     int m_YMax;
 };
 
-// Defined for 32-bit pixels, the only kind scripts create.
+// Defined for 32-bit pixels, the only kind scripts create. Writes the colour's B, G, R with
+// alpha 255; 24-bit bitmaps get B, G, R; other depths are converted to "A8R8G8B8" first.
 template <>
 void PLFilterFillRect<PLPixel32>::ProcessInPlace(PLBmp& bitmap) const;
 extern template class PLFilterFillRect<PLPixel32>;

@@ -8,6 +8,8 @@ public:
     explicit PLFilterLightness(int value) : m_Lightness(value) {}
 
     void FilterInto(const PLBmpBase& source, PLBmp& target) const override;
+    // The same result as the default, computed in the bitmap's own rows.
+    void FilterInPlace(PLBmp& bitmap) const override;
 
     int GetLightness() const { return m_Lightness; }
 
