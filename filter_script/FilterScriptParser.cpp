@@ -124,7 +124,7 @@ void ReadCommand(std::u16string_view text, MessageReporter& owner, FilterChain& 
                                               : std::u16string_view{};
 
     // The name is the text with 64 characters removed from the "(" on (from the start when there
-    // is none); a longer tail leaves characters behind the name, which then matches nothing.
+    // is none); with a longer tail, what lies beyond those 64 characters joins the name.
     const size_t cut = open == std::u16string_view::npos ? 0 : open;
     const std::u16string_view head = text.substr(0, cut);
     const std::u16string_view tail = n - cut > kArgumentTailLength

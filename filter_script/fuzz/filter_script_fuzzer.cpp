@@ -42,8 +42,13 @@ bool StaysSmall(const FilterChain& chain, int64_t width, int64_t height) {
             width = std::max(width, std::abs(int64_t{crop->GetXMax()} - crop->GetXMin()));
             height = std::max(height, std::abs(int64_t{crop->GetYMax()} - crop->GetYMin()));
         } else if (auto* resize = dynamic_cast<const PLFilterResizeBilinear*>(filter.get())) {
-            width = std::abs(int64_t{resize->NewX()});
-            height = std::abs(int64_t{resize->NewY()});
+            // The two-pass scaler holds an intermediate image of the new width and the old
+            // height (or the other way round).
+            const int64_t newX = std::abs(int64_t{resize->NewX()});
+            const int64_t newY = std::abs(int64_t{resize->NewY()});
+            if (std::max(newX, width) * std::max(newY, height) > kMaxPixels) return false;
+            width = newX;
+            height = newY;
         } else if (dynamic_cast<const PLFilterRotate*>(filter.get()) != nullptr) {
             std::swap(width, height);
         }
