@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct CommandLineCase {
     ConverterRequest request;
     Arguments expected;
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
 
 ConverterRequest Request(std::string source, std::string destination, std::string format) {
     ConverterRequest request;
