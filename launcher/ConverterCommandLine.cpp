@@ -2,19 +2,22 @@
 
 namespace {
 
-// Byte by byte and ASCII only: the entries are ASCII, and no locale may change the option.
-std::string AsciiLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// "-" and the format, lower-cased byte by byte and ASCII only: the entries are ASCII, and no
+// locale may change the option.
+std::string FormatOption(const std::string& format) {
+    std::string option(1, '-');
+    option.reserve(1 + format.size());
+    for (const char c : format) {
+        option += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    return text;
+    return option;
 }
 
 }  // namespace
 
 std::vector<std::string> BuildConverterCommandLine(const ConverterRequest& request) {
     std::vector<std::string> arguments{kConverterProgram, request.source, request.destination,
-                                       "-" + AsciiLower(request.outputFormat)};
+                                       FormatOption(request.outputFormat)};
     if (request.inputFormatGiven && !request.inputFormat.empty()) {
         arguments.push_back(request.inputFormat);
     }
