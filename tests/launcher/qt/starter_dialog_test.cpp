@@ -262,11 +262,16 @@ TEST_F(StarterDialogTest, WhileTheConverterRunsTheDialogTakesNoInputButRepaints)
         }
     } counter;
 
+    // Acts once the wait has begun, which the wait cursor shows.
     bool checkedWhileWaiting = false;
-    QTimer::singleShot(100, dialog.get(), [&] {
-        checkedWhileWaiting = true;
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
         const QCursor* cursor = QGuiApplication::overrideCursor();
-        EXPECT_TRUE(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
+        if (cursor == nullptr || checkedWhileWaiting) return;
+        checkedWhileWaiting = true;
+        probe.stop();
+        EXPECT_EQ(cursor->shape(), Qt::WaitCursor);
         Click(Button("startButton"));
         Click(Button("cancelButton"));
         Click(Check("useFiltersCheck"));
@@ -279,6 +284,7 @@ TEST_F(StarterDialogTest, WhileTheConverterRunsTheDialogTakesNoInputButRepaints)
         dialog->update();
         QTimer::singleShot(200, dialog.get(), [&] { standIns.Release(); });
     });
+    probe.start();
     Click(Button("startButton"));
 
     EXPECT_TRUE(checkedWhileWaiting);
