@@ -2,6 +2,8 @@
 
 #include "PLBitmapLimits.h"
 
+#include <utility>
+
 PLAnyBmp::PLAnyBmp() { AllocateStorage(16, 16, PLPixelFormat::I8); }
 
 PLAnyBmp::~PLAnyBmp() = default;
@@ -15,6 +17,17 @@ int PLAnyBmp::RowBytes() const { return static_cast<int>(RowBytesFor(m_Width, Bi
 size_t PLAnyBmp::MemoryUsed() const {
     return sizeof(*this) + m_PixelBytes + (m_PaletteBlock ? PaletteEntries() * sizeof(PLPixel32) : 0) +
            m_RowTable.capacity() * sizeof(uint8_t*);
+}
+
+void PLAnyBmp::Swap(PLAnyBmp& other) noexcept {
+    using std::swap;
+    swap(static_cast<PLBmpInfo&>(*this), static_cast<PLBmpInfo&>(other));
+    swap(m_pLineArray, other.m_pLineArray);
+    swap(m_pClrTab, other.m_pClrTab);
+    swap(m_Pixels, other.m_Pixels);
+    swap(m_PixelBytes, other.m_PixelBytes);
+    swap(m_PaletteBlock, other.m_PaletteBlock);
+    swap(m_RowTable, other.m_RowTable);
 }
 
 void PLAnyBmp::AllocateStorage(int width, int height, const PLPixelFormat& format) {

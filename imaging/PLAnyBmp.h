@@ -20,6 +20,9 @@ public:
 
     static uint64_t RowBytesFor(int width, int bitsPerPixel);
 
+    // Exchanges the whole content (description, pixels, palette, rows) with other.
+    void Swap(PLAnyBmp& other) noexcept;
+
 protected:
     void AllocateStorage(int width, int height, const PLPixelFormat& format) override;
     void BuildRowTable() override;

@@ -1,11 +1,19 @@
 #include "PLFilter.h"
 
+#include <typeinfo>
+
 #include "PLAnyBmp.h"
 #include "PLInPlaceFilter.h"
 
 void PLFilter::FilterInPlace(PLBmp& bitmap) const {
     PLAnyBmp result;
     FilterInto(bitmap, result);
+    // A plain bitmap can take the result's memory as it is: the copy back would only
+    // reproduce it in fresh pages.
+    if (typeid(bitmap) == typeid(PLAnyBmp)) {
+        static_cast<PLAnyBmp&>(bitmap).Swap(result);
+        return;
+    }
     bitmap.CopyFrom(result);
 }
 

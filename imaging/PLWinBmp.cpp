@@ -46,6 +46,7 @@ void PLWinBmp::AllocateStorage(int width, int height, const PLPixelFormat& forma
         m_pBits = m_Block.get() + sizeof(PLBitmapInfoHeader) + tableBytes;
         ResetInfo(width, height, format);
         FillHeader();
+        ClearRowPadding();
     } catch (const std::bad_alloc&) {
         ReleaseStorage();
         PLThrowOutOfMemory();
@@ -53,6 +54,13 @@ void PLWinBmp::AllocateStorage(int width, int height, const PLPixelFormat& forma
         ReleaseStorage();
         throw;
     }
+}
+
+void PLWinBmp::ClearRowPadding() {
+    const size_t used = PLUnpaddedRowBytes(m_Width, BitsPerPixel());
+    const size_t padding = static_cast<size_t>(RowBytes()) - used;
+    if (padding == 0) return;
+    for (int y = 0; y < m_Height; ++y) std::memset(m_pLineArray[y] + used, 0, padding);
 }
 
 void PLWinBmp::FillHeader() {

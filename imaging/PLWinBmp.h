@@ -42,6 +42,9 @@ protected:
 
     // Writes the header fields for the current size and format.
     void FillHeader();
+    // Padding bytes are never pixels, but they reach files and screens with the rows: keep
+    // them defined.
+    void ClearRowPadding();
     // Copies the rows, palette and resolution of source; storage must already match its size.
     void CopyRowsFrom(const PLBmpBase& source);
 

@@ -45,6 +45,14 @@ TEST(Bitmap, RowBytesPerStorageVariant) {
     EXPECT_EQ(win.RowBytes(), 4);
 }
 
+TEST(Bitmap, WinBmpRowPaddingIsZero) {
+    PLWinBmp bmp;
+    bmp.Allocate(3, 5, PLPixelFormat::R8G8B8);
+    for (int y = 0; y < 5; ++y) {
+        for (int i = 9; i < 12; ++i) EXPECT_EQ(bmp.Rows()[y][i], 0) << y << "," << i;
+    }
+}
+
 TEST(Bitmap, AnyBmpRowsAreTopDownAndUnpadded) {
     PLAnyBmp bmp;
     bmp.Allocate(3, 4, PLPixelFormat::R8G8B8);

@@ -1,0 +1,119 @@
+#include "PLAnyPicDecoder.h"
+
+#include "PLAnyBmp.h"
+#include "PLBmpDecoder.h"
+#include "PLByteOrder.h"
+#include "PLErrorCodes.h"
+#include "PLFileSource.h"
+#include "PLGIFDecoder.h"
+#include "PLJPEGDecoder.h"
+#include "PLPNGDecoder.h"
+#include "PLPendingDecoder.h"
+#include "PLTIFFDecoder.h"
+
+namespace {
+
+// The longest path (its terminating zero included) that an open-failure message quotes.
+constexpr size_t kMaxQuotedPathBytes = 899;
+
+// Runs Close on the reader whichever way the read ends.
+class ReaderCloser {
+public:
+    explicit ReaderCloser(PLPicDecoder& reader) : m_Reader(reader) {}
+    ~ReaderCloser() { m_Reader.Close(); }
+    ReaderCloser(const ReaderCloser&) = delete;
+    ReaderCloser& operator=(const ReaderCloser&) = delete;
+
+private:
+    PLPicDecoder& m_Reader;
+};
+
+size_t Index(PLPicType type) { return static_cast<size_t>(type); }
+
+}  // namespace
+
+PLAnyPicDecoder::PLAnyPicDecoder() {
+    m_Readers[Index(PLPicType::Bmp)] = std::make_unique<PLBmpDecoder>();
+    m_Readers[Index(PLPicType::Tga)] =
+        std::make_unique<PLPendingDecoder>("Targa files cannot be read yet.");
+    m_Readers[Index(PLPicType::Gif)] = std::make_unique<PLGIFDecoder>();
+    m_Readers[Index(PLPicType::Tiff)] = std::make_unique<PLTIFFDecoder>();
+    m_Readers[Index(PLPicType::Pict)] =
+        std::make_unique<PLPendingDecoder>("Macintosh PICT files cannot be read yet.");
+    m_Readers[Index(PLPicType::Jpeg)] = std::make_unique<PLJPEGDecoder>();
+    m_Readers[Index(PLPicType::Png)] = std::make_unique<PLPNGDecoder>();
+    m_Readers[Index(PLPicType::Pcx)] =
+        std::make_unique<PLPendingDecoder>("PCX files cannot be read yet.");
+    m_Readers[Index(PLPicType::Pgm)] =
+        std::make_unique<PLPendingDecoder>("PGM files cannot be read yet.");
+    m_Readers[Index(PLPicType::Ppm)] =
+        std::make_unique<PLPendingDecoder>("PPM files cannot be read yet.");
+    m_Readers[Index(PLPicType::Psd)] =
+        std::make_unique<PLPendingDecoder>("Photoshop files cannot be read yet.");
+    m_Readers[Index(PLPicType::Sgi)] =
+        std::make_unique<PLPendingDecoder>("SGI RGB files cannot be read yet.");
+    m_Readers[Index(PLPicType::Iff85)] =
+        std::make_unique<PLPendingDecoder>("IFF-85 files cannot be read yet.");
+    m_Readers[Index(PLPicType::Wmf)] = std::make_unique<PLPendingDecoder>(
+        "Windows Metafile functions failed to load this image.");
+}
+
+PLAnyPicDecoder::~PLAnyPicDecoder() = default;
+
+PLPicDecoder& PLAnyPicDecoder::ReaderFor(PLPicType type) {
+    switch (type) {
+    case PLPicType::Unknown:
+        PLPicDecoder::raiseError(PL_ERR_UNKNOWN_FILE_TYPE, "Unknown file type.");
+    case PLPicType::EpsTiff:
+        return *m_Readers[Index(PLPicType::Tiff)];
+    case PLPicType::Emf:
+        return *m_Readers[Index(PLPicType::Wmf)];
+    default:
+        return *m_Readers[Index(type)];
+    }
+}
+
+void PLAnyPicDecoder::DecodeFileInto(const std::string& path, PLBmp& bmp,
+                                     const PLPixelFormat& format,
+                                     PLIProgressNotification* progress) {
+    if (progress) progress->OnProgress(0.0);
+    PLFileSource source;
+    if (const int error = source.Open(path); error != 0) {
+        const bool tooLong = path.size() + 1 > kMaxQuotedPathBytes;
+        PLPicDecoder::raiseError(
+            error, "Opening " + (tooLong ? std::string("{{Filename too long}}") : path) + " failed");
+    }
+    DecodeSourceInto(source, path, bmp, format);
+    source.Close();
+    if (progress) progress->OnProgress(1.0);
+}
+
+void PLAnyPicDecoder::DecodeSourceInto(PLDataSource& source, std::string_view fileName,
+                                       PLBmp& bmp, const PLPixelFormat& format) {
+    const PLPicType type = DetectFileType(fileName, source.GetBufferPtr(), source.GetRemaining());
+    PLPicDecoder& reader = ReaderFor(type);
+    if (type == PLPicType::EpsTiff) {
+        // The DOS EPS header gives the TIFF section's start and length (detection checked
+        // that both are there and non-zero).
+        const uint8_t* header = source.GetBufferPtr();
+        const uint32_t offset = PLReadLE32(header + 20);
+        const uint32_t length = PLReadLE32(header + 24);
+        source.ReadNBytes(offset);
+        source.LimitRemaining(length);
+    }
+
+    ReaderCloser closer(reader);
+    const PLBmpInfo info = reader.ReadHeader(source);
+    if (info.Width() <= 0 || info.Height() <= 0) {
+        PLPicDecoder::raiseError(PL_ERR_FORMAT_UNKNOWN, "The image has no pixels.");
+    }
+    if (format == PLPixelFormat::Unspecified || format == info.Format()) {
+        bmp.AllocateLike(info);
+        reader.GetImage(bmp);
+    } else {
+        PLAnyBmp decoded;
+        decoded.AllocateLike(info);
+        reader.GetImage(decoded);
+        bmp.CopyFrom(decoded, format);
+    }
+}

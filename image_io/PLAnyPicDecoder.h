@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "PLBmp.h"
+#include "PLDataSource.h"
+#include "PLObject.h"
+#include "PLPicDecoder.h"
+#include "PLPicType.h"
+#include "PLPixelFormat.h"
+#include "PLProgressNotification.h"
+
+// Reads an image file of any known type into a bitmap: detects the type, hands the file to the
+// reader of that type and re-creates the target bitmap at the image's size and format. Owns one
+// reader per type for its whole life.
+class PLAnyPicDecoder : public PLObject {
+public:
+    PLAnyPicDecoder();
+    ~PLAnyPicDecoder() override;
+    PLAnyPicDecoder(const PLAnyPicDecoder&) = delete;
+    PLAnyPicDecoder& operator=(const PLAnyPicDecoder&) = delete;
+
+    // Reads the file at path (UTF-8) into bmp. format Unspecified keeps the reader's pixel
+    // format; another (32-bit) format converts the image after reading. Progress, when given,
+    // hears 0.0 before and 1.0 after the read. Throws PLTextException on every failure; the
+    // file is closed and unmapped on every path out. bmp is untouched by failures before the
+    // image's header has been read, and may be re-created and partly filled after.
+    void DecodeFileInto(const std::string& path, PLBmp& bmp,
+                        const PLPixelFormat& format = PLPixelFormat::Unspecified,
+                        PLIProgressNotification* progress = nullptr);
+
+    // The same read on bytes already in memory; fileName takes part in the metafile test only.
+    void DecodeSourceInto(PLDataSource& source, std::string_view fileName, PLBmp& bmp,
+                          const PLPixelFormat& format = PLPixelFormat::Unspecified);
+
+private:
+    static constexpr size_t kTypeCount = static_cast<size_t>(PLPicType::Emf) + 1;
+
+    PLPicDecoder& ReaderFor(PLPicType type);
+
+    // One reader per type, indexed by PLPicType; Wmf and Emf share the metafile reader.
+    std::array<std::unique_ptr<PLPicDecoder>, kTypeCount> m_Readers;
+};

@@ -1,0 +1,161 @@
+#include "PLPNGDecoder.h"
+
+#include <cstring>
+
+#include <png.h>
+
+#include "PLByteOrder.h"
+#include "PLErrorCodes.h"
+
+struct PLPNGDecoder::State {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    bool ranDry = false;
+    char message[256] = {};
+    bool palette = false;
+    PLPixel32 entries[256];
+
+    ~State() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+namespace {
+
+using State = PLPNGDecoder::State;
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+    auto* s = static_cast<State*>(png_get_error_ptr(png));
+    std::snprintf(s->message, sizeof s->message, "%s", message ? message : "unknown error");
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void ReadData(png_structp png, png_bytep out, size_t length) {
+    auto* s = static_cast<State*>(png_get_io_ptr(png));
+    if (length > s->size - s->pos) {
+        s->ranDry = true;
+        png_error(png, "End of file reached");
+    }
+    std::memcpy(out, s->data + s->pos, length);
+    s->pos += length;
+}
+
+// The libpng calls live in these frames, which hold nothing with a destructor: an error
+// longjmps back here, the frame returns false and the caller throws.
+bool ReadInfo(State* s, int* components) {
+    if (setjmp(png_jmpbuf(s->png))) return false;
+    png_set_read_fn(s->png, s, ReadData);
+    png_read_info(s->png, s->info);
+
+    const int colorType = png_get_color_type(s->png, s->info);
+    const int bitDepth = png_get_bit_depth(s->png, s->info);
+    const bool trns = png_get_valid(s->png, s->info, PNG_INFO_tRNS) != 0;
+    if (bitDepth == 16) png_set_scale_16(s->png);
+    switch (colorType) {
+    case PNG_COLOR_TYPE_PALETTE:
+        if (trns) {
+            png_set_palette_to_rgb(s->png);
+            png_set_tRNS_to_alpha(s->png);
+            *components = 4;
+        } else {
+            png_set_packing(s->png);
+            s->palette = true;
+            *components = 1;
+        }
+        break;
+    case PNG_COLOR_TYPE_GRAY:
+        if (bitDepth < 8) png_set_expand_gray_1_2_4_to_8(s->png);
+        if (trns) {
+            png_set_tRNS_to_alpha(s->png);
+            png_set_gray_to_rgb(s->png);
+            *components = 4;
+        } else {
+            *components = 1;
+        }
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        png_set_gray_to_rgb(s->png);
+        *components = 4;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        if (trns) png_set_tRNS_to_alpha(s->png);
+        *components = trns ? 4 : 3;
+        break;
+    default:  // RGB with alpha
+        *components = 4;
+        break;
+    }
+    if (*components >= 3) png_set_bgr(s->png);
+    png_set_interlace_handling(s->png);
+    png_read_update_info(s->png, s->info);
+
+    if (s->palette) {
+        png_colorp entries = nullptr;
+        int count = 0;
+        for (auto& e : s->entries) e = PLPixel32(0, 0, 0, 255);
+        if (png_get_PLTE(s->png, s->info, &entries, &count) && entries) {
+            for (int i = 0; i < count && i < 256; ++i) {
+                s->entries[i] = PLPixel32(entries[i].red, entries[i].green, entries[i].blue, 255);
+            }
+        }
+    }
+    return true;
+}
+
+bool ReadRows(State* s, uint8_t* const* rows) {
+    if (setjmp(png_jmpbuf(s->png))) return false;
+    png_read_image(s->png, const_cast<png_bytepp>(rows));
+    return true;
+}
+
+}  // namespace
+
+PLPNGDecoder::PLPNGDecoder() = default;
+PLPNGDecoder::~PLPNGDecoder() = default;
+
+void PLPNGDecoder::Close() noexcept { m_State.reset(); }
+
+void PLPNGDecoder::RaiseLibraryError() const {
+    if (m_State->ranDry) raiseEndOfFile();
+    raiseError(PL_ERR_FORMAT_UNKNOWN, std::string("PNG decoder: ") + m_State->message);
+}
+
+PLBmpInfo PLPNGDecoder::ReadHeader(PLDataSource& source) {
+    m_State = std::make_unique<State>();
+    State* s = m_State.get();
+    s->data = source.GetBufferPtr();
+    s->size = source.GetRemaining();
+    s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, OnError, OnWarning);
+    if (s->png) s->info = png_create_info_struct(s->png);
+    if (!s->png || !s->info) raiseError(PL_ERR_NO_MEMORY, "PNG decoder: out of memory.");
+
+    int components = 0;
+    if (!ReadInfo(s, &components)) RaiseLibraryError();
+
+    const png_uint_32 width = png_get_image_width(s->png, s->info);
+    const png_uint_32 height = png_get_image_height(s->png, s->info);
+    if (width > INT32_MAX || height > INT32_MAX ||
+        png_get_rowbytes(s->png, s->info) != size_t{width} * components) {
+        raiseError(PL_ERR_FORMAT_UNKNOWN, "PNG decoder: unexpected row layout.");
+    }
+
+    PLPoint resolution;
+    png_uint_32 xPerUnit = 0, yPerUnit = 0;
+    int unit = 0;
+    if (png_get_pHYs(s->png, s->info, &xPerUnit, &yPerUnit, &unit) && unit == PNG_RESOLUTION_METER) {
+        resolution = {PLDotsPerInch(xPerUnit, kMetresPerInch), PLDotsPerInch(yPerUnit, kMetresPerInch)};
+    }
+    const PLPixelFormat& format = components == 1 ? (s->palette ? PLPixelFormat::I8 : PLPixelFormat::L8)
+                                  : components == 3 ? PLPixelFormat::R8G8B8
+                                                    : PLPixelFormat::A8R8G8B8;
+    return PLBmpInfo({static_cast<int>(width), static_cast<int>(height)}, resolution, format);
+}
+
+void PLPNGDecoder::GetImage(PLBmp& bmp) {
+    State* s = m_State.get();
+    if (s->palette) bmp.AssignPalette(s->entries);
+    if (!ReadRows(s, bmp.Rows())) RaiseLibraryError();
+}

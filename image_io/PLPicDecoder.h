@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "PLBmp.h"
+#include "PLBmpInfo.h"
+#include "PLDataSource.h"
+#include "PLObject.h"
+
+// One format reader. A read runs in three calls on the same file:
+//   ReadHeader  parses the header at the source's position and describes the image;
+//   GetImage    fills the rows (through the row table) and, for 8 bits or fewer, the palette of
+//               a bitmap already allocated like that description;
+//   Close       drops everything the reader holds for this file. It runs on every path out,
+//               failures included, and never throws.
+// The source outlives the read; readers look at its bytes in place and never copy the file.
+// Every failure is a PLTextException; readers treat every byte of the file as hostile.
+class PLPicDecoder : public PLObject {
+public:
+    PLPicDecoder() = default;
+    ~PLPicDecoder() override;
+    PLPicDecoder(const PLPicDecoder&) = delete;
+    PLPicDecoder& operator=(const PLPicDecoder&) = delete;
+
+    virtual PLBmpInfo ReadHeader(PLDataSource& source) = 0;
+    virtual void GetImage(PLBmp& bmp) = 0;
+    virtual void Close() noexcept = 0;
+
+    // The layer's common raise step: throws code with the text "Decoder error: <message>\n".
+    [[noreturn]] static void raiseError(int code, const std::string& message);
+    // Throws code 11 "End of file reached while decoding.\n" (the message alone, unframed).
+    [[noreturn]] static void raiseEndOfFile();
+};

@@ -1,0 +1,85 @@
+#include "PLPicType.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "PLByteOrder.h"
+
+namespace {
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    const std::string_view tail = text.substr(text.size() - suffix.size());
+    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+    });
+}
+
+bool StartsWith(const uint8_t* header, size_t n, const char* magic, size_t magicLength) {
+    return n >= magicLength && std::memcmp(header, magic, magicLength) == 0;
+}
+
+bool StartsWithBytes(const uint8_t* header, size_t n, std::initializer_list<uint8_t> bytes) {
+    return n >= bytes.size() && std::equal(bytes.begin(), bytes.end(), header);
+}
+
+bool IsBitmap(const uint8_t* h, size_t n) {
+    if (n < 2) return false;
+    static constexpr const char* kSignatures[] = {"BA", "BM", "IC", "CI", "CP"};
+    return std::any_of(std::begin(kSignatures), std::end(kSignatures),
+                       [&](const char* s) { return h[0] == s[0] && h[1] == s[1]; });
+}
+
+bool IsTarga(const uint8_t* h, size_t n) {
+    if (n < 17) return false;
+    const auto oneOf = [](uint8_t v, std::initializer_list<uint8_t> set) {
+        return std::find(set.begin(), set.end(), v) != set.end();
+    };
+    return h[1] <= 1 && oneOf(h[2], {0, 1, 2, 3, 9, 10, 11}) &&
+           oneOf(h[7], {0, 8, 15, 16, 24, 32}) && oneOf(h[16], {8, 15, 16, 24, 32});
+}
+
+bool IsPict(const uint8_t* h, size_t n) {
+    if (n <= 540) return false;
+    const uint8_t* p = h + 522;
+    return (p[0] == 0x00 && p[1] == 0x11 && p[2] == 0x02 && p[3] == 0xFF) ||
+           (p[0] == 0x00 && p[1] == 0x11 && p[2] == 0x01) ||
+           (p[0] == 0x11 && p[1] == 0x01 && p[2] == 0x01 && p[3] == 0x00);
+}
+
+bool IsEpsWithTiff(const uint8_t* h, size_t n) {
+    if (n < 28) return false;
+    const bool signature = StartsWithBytes(h, n, {0xC5, 0xD0, 0xD3, 0xC6}) ||
+                           StartsWithBytes(h, n, {0xC6, 0xD3, 0xD0, 0xC5});
+    return signature && PLReadLE32(h + 20) != 0 && PLReadLE32(h + 24) != 0;
+}
+
+}  // namespace
+
+PLPicType DetectFileType(std::string_view path, const uint8_t* header, size_t fileSize) {
+    const size_t slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (EndsWithNoCase(name, ".wmf")) return PLPicType::Wmf;
+    if (EndsWithNoCase(name, ".emf")) return PLPicType::Emf;
+
+    const uint8_t* h = header;
+    const size_t n = header ? std::min(fileSize, kDetectHeaderBytes) : 0;
+    if (IsBitmap(h, n)) return PLPicType::Bmp;
+    if (IsTarga(h, n)) return PLPicType::Tga;
+    if (StartsWith(h, n, "GIF8", 4)) return PLPicType::Gif;
+    if (StartsWithBytes(h, n, {0x49, 0x49, 0x2A, 0x00}) ||
+        StartsWithBytes(h, n, {0x4D, 0x4D, 0x00, 0x2A})) {
+        return PLPicType::Tiff;
+    }
+    if (IsPict(h, n)) return PLPicType::Pict;
+    if (StartsWithBytes(h, n, {0xFF, 0xD8, 0xFF})) return PLPicType::Jpeg;
+    if (StartsWithBytes(h, n, {0x89, 0x50, 0x4E, 0x47})) return PLPicType::Png;
+    if (IsEpsWithTiff(h, n)) return PLPicType::EpsTiff;
+    if (n >= 3 && h[0] == 0x0A && h[2] == 0x01) return PLPicType::Pcx;
+    if (StartsWith(h, n, "P2", 2) || StartsWith(h, n, "P5", 2)) return PLPicType::Pgm;
+    if (StartsWith(h, n, "P3", 2) || StartsWith(h, n, "P6", 2)) return PLPicType::Ppm;
+    if (StartsWith(h, n, "8BPS", 4)) return PLPicType::Psd;
+    if (StartsWithBytes(h, n, {0x01, 0xDA})) return PLPicType::Sgi;
+    if (StartsWith(h, n, "FORM", 4)) return PLPicType::Iff85;
+    return PLPicType::Unknown;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The file types the reader layer tells apart, one reader slot each.
+enum class PLPicType {
+    Unknown,
+    Bmp,
+    Tga,
+    Gif,
+    Tiff,
+    Pict,
+    Jpeg,
+    Png,
+    EpsTiff,  // the TIFF preview section of a DOS EPS file
+    Pcx,
+    Pgm,
+    Ppm,
+    Psd,
+    Sgi,
+    Iff85,
+    Wmf,
+    Emf,
+};
+
+// Bytes of the file's start that content detection looks at, at most.
+inline constexpr size_t kDetectHeaderBytes = 1024;
+
+// Picks the file type: first by the extension of the file's own name (".wmf" or ".emf", any
+// letter case; the folders on the path do not count), then by content tests on the first
+// min(fileSize, 1024) bytes at header, in a fixed order where the first test that holds wins.
+PLPicType DetectFileType(std::string_view path, const uint8_t* header, size_t fileSize);

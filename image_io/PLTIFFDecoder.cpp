@@ -1,0 +1,392 @@
+#include "PLTIFFDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "PLBitmapLimits.h"
+#include "PLByteOrder.h"
+#include "PLErrorCodes.h"
+
+namespace {
+
+enum class Layout { Bilevel, Grey, GreyAlpha, Palette, Rgb, Rgba };
+
+}  // namespace
+
+struct PLTIFFDecoder::State {
+    TIFF* tif = nullptr;
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;
+    uint64_t pos = 0;
+    std::string firstError;
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t bitsPerSample = 0;
+    uint16_t samplesPerPixel = 0;
+    bool minIsWhite = false;
+    Layout layout = Layout::Grey;
+    PLPixel32 palette[256];
+
+    ~State() {
+        if (tif) TIFFClose(tif);
+    }
+};
+
+namespace {
+
+using State = PLTIFFDecoder::State;
+
+tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
+    auto* s = static_cast<State*>(handle);
+    if (size <= 0 || s->pos >= s->size) return 0;
+    const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(size), s->size - s->pos);
+    std::memcpy(buffer, s->data + s->pos, n);
+    s->pos += n;
+    return static_cast<tmsize_t>(n);
+}
+
+tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return 0; }
+
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
+    auto* s = static_cast<State*>(handle);
+    uint64_t base = 0;
+    if (whence == SEEK_CUR) base = s->pos;
+    if (whence == SEEK_END) base = s->size;
+    if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
+    s->pos = base + offset;
+    return s->pos;
+}
+
+int CloseProc(thandle_t) { return 0; }
+toff_t SizeProc(thandle_t handle) { return static_cast<State*>(handle)->size; }
+
+int MapProc(thandle_t handle, void** base, toff_t* size) {
+    auto* s = static_cast<State*>(handle);
+    *base = const_cast<uint8_t*>(s->data);
+    *size = s->size;
+    return 1;
+}
+
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+int OnError(TIFF*, void* user, const char* module, const char* format, va_list args) {
+    auto* s = static_cast<State*>(user);
+    if (s->firstError.empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        s->firstError = std::string(module ? module : "libtiff") + ": " + text;
+    }
+    return 1;  // handled: nothing reaches libtiff's global handler
+}
+
+int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct OptionsDeleter {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+[[noreturn]] void Unsupported(const char* what) {
+    PLPicDecoder::raiseError(PL_ERR_FORMAT_NOT_SUPPORTED, std::string("TIFF decoder: ") + what);
+}
+
+uint8_t Scale16(uint16_t v) { return static_cast<uint8_t>((v * 255u + 32767u) / 65535u); }
+
+// Sample i of a row of packed samples of the given depth (1 to 16 bits), scaled to 8 bits
+// when scale is set.
+uint8_t Sample(const uint8_t* row, size_t i, int bits, bool scale) {
+    switch (bits) {
+    case 8:
+        return row[i];
+    case 16: {
+        uint16_t v;
+        std::memcpy(&v, row + 2 * i, 2);  // libtiff hands out 16-bit samples in host order
+        return Scale16(v);
+    }
+    default: {
+        const size_t bit = i * bits;
+        const unsigned v = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+        return static_cast<uint8_t>(scale ? v * 255 / ((1u << bits) - 1) : v);
+    }
+    }
+}
+
+}  // namespace
+
+PLTIFFDecoder::PLTIFFDecoder() = default;
+PLTIFFDecoder::~PLTIFFDecoder() = default;
+
+void PLTIFFDecoder::Close() noexcept { m_State.reset(); }
+
+void PLTIFFDecoder::RaiseLibraryError(const char* fallback) const {
+    const std::string& detail = m_State->firstError;
+    raiseError(PL_ERR_FORMAT_UNKNOWN, "TIFF decoder: " + (detail.empty() ? std::string(fallback) : detail));
+}
+
+PLBmpInfo PLTIFFDecoder::ReadHeader(PLDataSource& source) {
+    m_State = std::make_unique<State>();
+    State* s = m_State.get();
+    s->data = source.GetBufferPtr();
+    s->size = source.GetRemaining();
+
+    std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+    if (!options) raiseError(PL_ERR_NO_MEMORY, "TIFF decoder: out of memory.");
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnError, s);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnWarning, s);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxBitmapBlockBytes));
+    s->tif = TIFFClientOpenExt("image", "r", s, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+                               MapProc, UnmapProc, options.get());
+    if (!s->tif) RaiseLibraryError("cannot open the file.");
+    TIFF* tif = s->tif;
+
+    uint16_t photometric = 0, planar = PLANARCONFIG_CONTIG, sampleFormat = SAMPLEFORMAT_UINT;
+    uint16_t compression = COMPRESSION_NONE;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &s->width) ||
+        !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &s->height)) {
+        RaiseLibraryError("the image size is missing.");
+    }
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &s->bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &s->samplesPerPixel);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
+        photometric = s->samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    }
+    uint16_t extraCount = 0;
+    uint16_t* extraTypes = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+
+    if (s->width == 0 || s->height == 0 || s->width > INT32_MAX || s->height > INT32_MAX) {
+        raiseError(PL_ERR_FORMAT_UNKNOWN, "TIFF decoder: invalid image size.");
+    }
+    if (!TIFFIsCODECConfigured(compression)) Unsupported("this compression is not supported.");
+    if (sampleFormat != SAMPLEFORMAT_UINT) Unsupported("only unsigned integer samples are supported.");
+    if (planar != PLANARCONFIG_CONTIG && s->samplesPerPixel > 1) {
+        Unsupported("separate sample planes are not supported.");
+    }
+
+    const uint16_t bits = s->bitsPerSample;
+    const uint16_t spp = s->samplesPerPixel;
+    const bool depth8or16 = bits == 8 || bits == 16;
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+        s->minIsWhite = photometric == PHOTOMETRIC_MINISWHITE;
+        if (spp == 1 && bits == 1) {
+            s->layout = Layout::Bilevel;
+        } else if (spp == 1 && (bits == 2 || bits == 4 || depth8or16)) {
+            s->layout = Layout::Grey;
+        } else if (spp == 2 && depth8or16) {
+            s->layout = Layout::GreyAlpha;
+        } else {
+            Unsupported("this grey layout is not supported.");
+        }
+        break;
+    case PHOTOMETRIC_PALETTE: {
+        if (spp != 1 || (bits != 1 && bits != 2 && bits != 4 && bits != 8)) {
+            Unsupported("this palette layout is not supported.");
+        }
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue) {
+            RaiseLibraryError("the colour map is missing.");
+        }
+        const int entries = 1 << bits;
+        // Some writers store 8-bit values in the 16-bit colour map.
+        bool eightBit = true;
+        for (int i = 0; i < entries; ++i) eightBit &= red[i] < 256 && green[i] < 256 && blue[i] < 256;
+        const auto value = [&](uint16_t v) { return static_cast<uint8_t>(eightBit ? v : v >> 8); };
+        for (auto& e : s->palette) e = PLPixel32(0, 0, 0, 255);
+        for (int i = 0; i < entries; ++i) {
+            s->palette[i] = PLPixel32(value(red[i]), value(green[i]), value(blue[i]), 255);
+        }
+        s->layout = Layout::Palette;
+        break;
+    }
+    case PHOTOMETRIC_YCBCR:
+        if (compression != COMPRESSION_JPEG || spp != 3 || bits != 8) {
+            Unsupported("YCbCr is supported inside JPEG compression only.");
+        }
+        if (!TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB)) {
+            RaiseLibraryError("cannot convert YCbCr.");
+        }
+        s->layout = Layout::Rgb;
+        break;
+    case PHOTOMETRIC_RGB:
+        if (spp < 3 || !depth8or16) Unsupported("this RGB layout is not supported.");
+        s->layout = spp >= 4 ? Layout::Rgba : Layout::Rgb;
+        break;
+    default:
+        Unsupported("this colour space is not supported.");
+    }
+    if (s->layout == Layout::GreyAlpha || s->layout == Layout::Rgba) {
+        // The first extra sample is alpha unless it is tagged as something else.
+        const bool alpha = extraCount == 0 || extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ||
+                           extraTypes[0] == EXTRASAMPLE_UNASSALPHA ||
+                           extraTypes[0] == EXTRASAMPLE_UNSPECIFIED;
+        if (!alpha) {
+            if (s->layout == Layout::GreyAlpha) Unsupported("this grey layout is not supported.");
+            s->layout = Layout::Rgb;
+        }
+    }
+
+    PLPoint resolution;
+    float xRes = 0, yRes = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (unit == RESUNIT_INCH || unit == RESUNIT_CENTIMETER) {
+        const double perInch = unit == RESUNIT_INCH ? 1.0 : kCentimetresPerInch;
+        if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xRes) && std::isfinite(xRes)) {
+            resolution.x = PLDotsPerInch(xRes, perInch);
+        }
+        if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yRes) && std::isfinite(yRes)) {
+            resolution.y = PLDotsPerInch(yRes, perInch);
+        }
+    }
+
+    const PLPixelFormat* format = &PLPixelFormat::R8G8B8;
+    switch (s->layout) {
+    case Layout::Bilevel: format = &PLPixelFormat::L1; break;
+    case Layout::Grey: format = &PLPixelFormat::L8; break;
+    case Layout::Palette: format = &PLPixelFormat::I8; break;
+    case Layout::GreyAlpha:
+    case Layout::Rgba: format = &PLPixelFormat::A8R8G8B8; break;
+    case Layout::Rgb: format = &PLPixelFormat::R8G8B8; break;
+    }
+    return PLBmpInfo({static_cast<int>(s->width), static_cast<int>(s->height)}, resolution, *format);
+}
+
+void PLTIFFDecoder::ConvertRow(const uint8_t* src, uint8_t* dst) const {
+    const State& s = *m_State;
+    const int bits = s.bitsPerSample;
+    const size_t spp = s.samplesPerPixel;
+    const size_t w = s.width;
+    switch (s.layout) {
+    case Layout::Bilevel:
+        std::memcpy(dst, src, (w + 7) / 8);
+        break;
+    case Layout::Grey:
+        for (size_t x = 0; x < w; ++x) {
+            const uint8_t v = Sample(src, x, bits, true);
+            dst[x] = s.minIsWhite ? static_cast<uint8_t>(255 - v) : v;
+        }
+        break;
+    case Layout::Palette:
+        for (size_t x = 0; x < w; ++x) dst[x] = Sample(src, x, bits, false);
+        break;
+    case Layout::GreyAlpha:
+        for (size_t x = 0; x < w; ++x, dst += 4) {
+            uint8_t v = Sample(src, x * spp, bits, true);
+            if (s.minIsWhite) v = static_cast<uint8_t>(255 - v);
+            dst[0] = dst[1] = dst[2] = v;
+            dst[3] = Sample(src, x * spp + 1, bits, true);
+        }
+        break;
+    case Layout::Rgb:
+    case Layout::Rgba: {
+        const bool alpha = s.layout == Layout::Rgba;
+        const size_t outBytes = alpha ? 4 : 3;
+        if (bits == 8) {
+            for (size_t x = 0; x < w; ++x, src += spp, dst += outBytes) {
+                dst[0] = src[2];
+                dst[1] = src[1];
+                dst[2] = src[0];
+                if (alpha) dst[3] = src[3];
+            }
+        } else {
+            for (size_t x = 0; x < w; ++x, dst += outBytes) {
+                dst[0] = Sample(src, x * spp + 2, bits, true);
+                dst[1] = Sample(src, x * spp + 1, bits, true);
+                dst[2] = Sample(src, x * spp, bits, true);
+                if (alpha) dst[3] = Sample(src, x * spp + 3, bits, true);
+            }
+        }
+        break;
+    }
+    }
+}
+
+void PLTIFFDecoder::GetImage(PLBmp& bmp) {
+    State* s = m_State.get();
+    TIFF* tif = s->tif;
+    if (s->layout == Layout::Palette) bmp.AssignPalette(s->palette);
+    if (s->layout == Layout::Bilevel) {
+        const PLPixel32 black(0, 0, 0, 255), white(255, 255, 255, 255);
+        const PLPixel32 entries[2] = {s->minIsWhite ? white : black, s->minIsWhite ? black : white};
+        bmp.AssignPalette(entries);
+    }
+
+    const uint64_t packedRow = (uint64_t{s->width} * s->samplesPerPixel * s->bitsPerSample + 7) / 8;
+    const uint64_t scanline = TIFFScanlineSize64(tif);
+    if (scanline == 0 || scanline < packedRow) RaiseLibraryError("unexpected scan line size.");
+
+    // Decode a band of whole scan lines at a time (a strip, or a row of tiles), then convert.
+    uint32_t bandRows;
+    const bool tiled = TIFFIsTiled(tif);
+    uint32_t tileWidth = 0, tileLength = 0;
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+        if (tileWidth == 0 || tileLength == 0) RaiseLibraryError("invalid tile size.");
+        if (uint64_t{tileWidth} * s->samplesPerPixel * s->bitsPerSample % 8 != 0) {
+            Unsupported("tiles that do not start on whole bytes are not supported.");
+        }
+        bandRows = std::min(tileLength, s->height);
+    } else {
+        uint32_t rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        bandRows = std::clamp<uint32_t>(rowsPerStrip, 1, s->height);
+    }
+    // A whole tile is decoded even where it reaches beyond the image.
+    const uint64_t bandBytes = scanline * (tiled ? uint64_t{tileLength} : bandRows);
+    if (bandBytes > kMaxBitmapBlockBytes) PLThrowOutOfMemory();
+    std::vector<uint8_t> band(bandBytes);
+
+    std::vector<uint8_t> tile;
+    uint64_t tileRowBytes = 0;
+    if (tiled) {
+        const uint64_t tileBytes = TIFFTileSize64(tif);
+        tileRowBytes = TIFFTileRowSize64(tif);
+        if (tileBytes == 0 || tileRowBytes == 0 || tileBytes < tileRowBytes * tileLength) {
+            RaiseLibraryError("invalid tile size.");
+        }
+        if (tileBytes > kMaxBitmapBlockBytes) PLThrowOutOfMemory();
+        tile.resize(tileBytes);
+    }
+
+    const uint64_t bitsPerPixel = uint64_t{s->samplesPerPixel} * s->bitsPerSample;
+    for (uint32_t top = 0; top < s->height; top += bandRows) {
+        const uint32_t rows = std::min(bandRows, s->height - top);
+        if (tiled) {
+            for (uint32_t left = 0; left < s->width; left += tileWidth) {
+                const uint32_t index = TIFFComputeTile(tif, left, top, 0, 0);
+                if (TIFFReadEncodedTile(tif, index, tile.data(), static_cast<tmsize_t>(tile.size())) < 0) {
+                    RaiseLibraryError("cannot read a tile.");
+                }
+                // Tile widths are multiples of 16, so every tile starts on a whole byte.
+                const uint32_t columns = std::min(tileWidth, s->width - left);
+                const uint64_t offset = uint64_t{left} * bitsPerPixel / 8;
+                const uint64_t bytes = std::min<uint64_t>((uint64_t{columns} * bitsPerPixel + 7) / 8,
+                                                          tileRowBytes);
+                for (uint32_t r = 0; r < rows; ++r) {
+                    std::memcpy(band.data() + r * scanline + offset, tile.data() + r * tileRowBytes,
+                                std::min(bytes, scanline - offset));
+                }
+            }
+        } else {
+            const uint32_t strip = TIFFComputeStrip(tif, top, 0);
+            const tmsize_t wanted = static_cast<tmsize_t>(rows * scanline);
+            if (strip >= TIFFNumberOfStrips(tif) ||
+                TIFFReadEncodedStrip(tif, strip, band.data(), wanted) < wanted) {
+                RaiseLibraryError("cannot read a strip.");
+            }
+        }
+        for (uint32_t r = 0; r < rows; ++r) ConvertRow(band.data() + r * scanline, bmp.Rows()[top + r]);
+    }
+}

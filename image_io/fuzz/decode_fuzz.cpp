@@ -1,0 +1,65 @@
+// libFuzzer target: arbitrary bytes through type detection and every reader.
+//   cmake --preset fuzz && cmake --build --preset fuzz
+//   build/fuzz/bin/image_io_fuzz -max_total_time=300 <corpus> tests/image_io/data
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "PLAnyBmp.h"
+#include "PLAnyPicDecoder.h"
+#include "PLBitmapLimits.h"
+#include "PLBmpDecoder.h"
+#include "PLDataSource.h"
+#include "PLGIFDecoder.h"
+#include "PLJPEGDecoder.h"
+#include "PLPNGDecoder.h"
+#include "PLTIFFDecoder.h"
+#include "PLTextException.h"
+
+namespace {
+
+// A bitmap with a far lower ceiling than the real one, so that the fuzzer explores formats
+// instead of spending its time and memory on huge (but legal) images.
+class SmallBmp : public PLAnyBmp {
+protected:
+    void AllocateStorage(int width, int height, const PLPixelFormat& format) override {
+        const uint64_t bytes = PLAnyBmp::RowBytesFor(width, format.BitsPerPixel()) *
+                               static_cast<uint64_t>(height > 0 ? height : 0);
+        if (width > 0 && height > 0 && bytes > (uint64_t{64} << 20)) PLThrowOutOfMemory();
+        PLAnyBmp::AllocateStorage(width, height, format);
+    }
+};
+
+template <typename Reader>
+void ReadDirectly(const uint8_t* data, size_t size) {
+    Reader reader;
+    PLDataSource source(data, size);
+    try {
+        const PLBmpInfo info = reader.ReadHeader(source);
+        SmallBmp bmp;
+        bmp.AllocateLike(info);
+        reader.GetImage(bmp);
+    } catch (const PLTextException&) {
+    }
+    reader.Close();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Through detection, as the program reads files.
+    try {
+        PLDataSource source(data, size);
+        PLAnyPicDecoder decoder;
+        SmallBmp bmp;
+        decoder.DecodeSourceInto(source, "fuzz", bmp);
+    } catch (const PLTextException&) {
+    }
+    // And every reader on the same bytes, whatever detection says.
+    ReadDirectly<PLBmpDecoder>(data, size);
+    ReadDirectly<PLJPEGDecoder>(data, size);
+    ReadDirectly<PLPNGDecoder>(data, size);
+    ReadDirectly<PLTIFFDecoder>(data, size);
+    ReadDirectly<PLGIFDecoder>(data, size);
+    return 0;
+}

@@ -1,0 +1,112 @@
+// Every fixture decoded through DecodeFileInto and compared pixel by pixel with the
+// reference image it was made from.
+#include <gtest/gtest.h>
+
+#include "PLAnyBmp.h"
+#include "PLAnyPicDecoder.h"
+#include "PLTextException.h"
+#include "PLWinBmp.h"
+#include "test_images.h"
+
+namespace {
+
+struct FixtureCase {
+    const char* file;
+    const char* reference;
+    const char* format;  // the pixel format the reader delivers
+    int tolerance;       // largest channel difference allowed (lossy formats)
+    PLPoint resolution = {72, 72};  // dots per inch; every writer was asked for 72
+};
+
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
+
+class DecodeFixture : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(DecodeFixture, MatchesReferencePixels) {
+    const FixtureCase& c = GetParam();
+    const Reference ref = LoadReference(c.reference);
+    for (bool winBmp : {false, true}) {
+        PLAnyBmp anyBmp;
+        PLWinBmp dib;
+        PLBmp& bmp = winBmp ? static_cast<PLBmp&>(dib) : anyBmp;
+        try {
+            PLAnyPicDecoder().DecodeFileInto(DataPath(c.file), bmp);
+        } catch (const PLTextException& e) {
+            FAIL() << "code " << e.Code() << ": " << e.Text();
+        }
+        EXPECT_EQ(bmp.Format().GetName(), c.format);
+        EXPECT_EQ(bmp.Resolution(), c.resolution);
+        EXPECT_LE(MaxDifference(bmp, ref), c.tolerance) << (winBmp ? "PLWinBmp" : "PLAnyBmp");
+        EXPECT_GE(MaxDifference(bmp, ref), 0) << "size " << bmp.Width() << " x " << bmp.Height();
+    }
+}
+
+const PLPoint kNone{0, 0};
+
+INSTANTIATE_TEST_SUITE_P(Bitmap, DecodeFixture, testing::Values(
+    FixtureCase{"pal8.bmp", "pal16.ppm", "I8", 0},
+    FixtureCase{"pal8_colors16.bmp", "pal16.ppm", "I8", 0},
+    FixtureCase{"pal4.bmp", "pal16.ppm", "I8", 0},
+    FixtureCase{"pal1.bmp", "bw.pbm", "I8", 0},
+    FixtureCase{"rle8.bmp", "pal16.ppm", "I8", 0},
+    FixtureCase{"rle4.bmp", "pal16.ppm", "I8", 0},
+    FixtureCase{"im_rle8.bmp", "pal16.ppm", "I8", 0},
+    FixtureCase{"rgb24.bmp", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"rgb24_topdown.bmp", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"rgb32.bmp", "rgb.ppm", "X8R8G8B8", 0},
+    // 5 bits per channel: the reference's three low bits were dropped when writing.
+    FixtureCase{"rgb555.bmp", "rgb.ppm", "R8G8B8", 7},
+    FixtureCase{"rgb565_bitfields.bmp", "rgb.ppm", "R8G8B8", 7},
+    FixtureCase{"argb32_v5.bmp", "rgba.pam", "A8R8G8B8", 0},
+    FixtureCase{"im_argb_v5.bmp", "rgba.pam", "A8R8G8B8", 0},
+    FixtureCase{"os2v1_pal8.bmp", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"os2v2_pal4.bmp", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"array.bmp", "rgb.ppm", "R8G8B8", 0}));
+
+INSTANTIATE_TEST_SUITE_P(Jpeg, DecodeFixture, testing::Values(
+    FixtureCase{"rgb.jpg", "rgb.ppm", "R8G8B8", 3},
+    FixtureCase{"rgb_progressive.jpg", "rgb.ppm", "R8G8B8", 3},
+    FixtureCase{"grey.jpg", "grey.pgm", "L8", 2},
+    FixtureCase{"cmyk.jpg", "rgb.ppm", "R8G8B8", 4},
+    FixtureCase{"ycck.jpg", "rgb.ppm", "R8G8B8", 4, kNone},
+    FixtureCase{"jpeg_named.png", "rgb.ppm", "R8G8B8", 3}));
+
+INSTANTIATE_TEST_SUITE_P(Png, DecodeFixture, testing::Values(
+    FixtureCase{"pal8.png", "pal16.ppm", "I8", 0},
+    FixtureCase{"pal4.png", "pal16.ppm", "I8", 0},
+    FixtureCase{"grey1.png", "bw.pbm", "L8", 0},
+    FixtureCase{"grey8.png", "grey.pgm", "L8", 0},
+    FixtureCase{"grey16.png", "grey.pgm", "L8", 0},
+    FixtureCase{"grey8_interlaced.png", "grey.pgm", "L8", 0},
+    FixtureCase{"greyalpha8.png", "greya.pam", "A8R8G8B8", 0},
+    FixtureCase{"rgb8.png", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"rgb16.png", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"rgb8_interlaced.png", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"rgba8.png", "rgba.pam", "A8R8G8B8", 0},
+    FixtureCase{"rgba16.png", "rgba.pam", "A8R8G8B8", 0}));
+
+INSTANTIATE_TEST_SUITE_P(Tiff, DecodeFixture, testing::Values(
+    FixtureCase{"rgb_strips_none.tif", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"rgb_strips_lzw_be.tif", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"rgb_strips_deflate.tif", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"rgb_strips_packbits.tif", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"rgb_tiles_none.tif", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"rgb_tiles_lzw_be.tif", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"rgb_jpeg.tif", "rgb.ppm", "R8G8B8", 3},
+    FixtureCase{"ycbcr_jpeg.tif", "rgb.ppm", "R8G8B8", 20},
+    FixtureCase{"grey8.tif", "grey.pgm", "L8", 0},
+    FixtureCase{"grey16.tif", "grey.pgm", "L8", 0},
+    FixtureCase{"grey16_be.tif", "grey.pgm", "L8", 0},
+    FixtureCase{"bw.tif", "bw.pbm", "L1", 0},
+    FixtureCase{"bw_g4.tif", "bw.pbm", "L1", 0},
+    FixtureCase{"pal8.tif", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"pal4.tif", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"rgba.tif", "rgba.pam", "A8R8G8B8", 0},
+    FixtureCase{"preview.eps", "rgb.ppm", "R8G8B8", 0}));
+
+INSTANTIATE_TEST_SUITE_P(Gif, DecodeFixture, testing::Values(
+    FixtureCase{"pal16.gif", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"interlaced.gif", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"local_table.gif", "pal16.ppm", "I8", 0, kNone}));
+
+}  // namespace
