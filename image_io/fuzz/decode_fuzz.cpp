@@ -11,8 +11,15 @@
 #include "PLBmpDecoder.h"
 #include "PLDataSource.h"
 #include "PLGIFDecoder.h"
+#include "PLIFF85Decoder.h"
 #include "PLJPEGDecoder.h"
+#include "PLPCXDecoder.h"
+#include "PLPGMDecoder.h"
 #include "PLPNGDecoder.h"
+#include "PLPPMDecoder.h"
+#include "PLPSDDecoder.h"
+#include "PLSGIDecoder.h"
+#include "PLTGADecoder.h"
 #include "PLTIFFDecoder.h"
 #include "PLTextException.h"
 
@@ -61,5 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadDirectly<PLPNGDecoder>(data, size);
     ReadDirectly<PLTIFFDecoder>(data, size);
     ReadDirectly<PLGIFDecoder>(data, size);
+    ReadDirectly<PLTGADecoder>(data, size);
+    ReadDirectly<PLPCXDecoder>(data, size);
+    ReadDirectly<PLPGMDecoder>(data, size);
+    ReadDirectly<PLPPMDecoder>(data, size);
+    ReadDirectly<PLPSDDecoder>(data, size);
+    ReadDirectly<PLSGIDecoder>(data, size);
+    ReadDirectly<PLIFF85Decoder>(data, size);
     return 0;
 }

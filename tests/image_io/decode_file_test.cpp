@@ -166,11 +166,13 @@ TEST(DecodeFileInto, MetafilesAreChosenByTheirOwnNameOnly) {
 
 TEST(DecodeFileInto, FormatsWithoutReaderFailCleanly) {
     TempDir dir;
-    const std::string path = (dir.Path() / "image.ppm").string();
-    WriteFile(path, "P6\n2 2\n255\n012345678901");
+    const std::string path = (dir.Path() / "image.pct").string();
+    std::string pict(600, '\0');
+    pict.replace(522, 4, "\x00\x11\x02\xFF", 4);  // a version 2 picture
+    WriteFile(path, pict);
     const PLTextException e = DecodeError(path);
     EXPECT_EQ(e.Code(), 6);
-    EXPECT_NE(e.Text().find("PPM"), std::string::npos) << e.Text();
+    EXPECT_NE(e.Text().find("PICT"), std::string::npos) << e.Text();
 }
 
 TEST(DecodeFileInto, TargetUntouchedWhenTheTypeIsUnknown) {
