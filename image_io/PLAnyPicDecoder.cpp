@@ -14,6 +14,7 @@
 #include "PLPSDDecoder.h"
 #include "PLPNGDecoder.h"
 #include "PLPendingDecoder.h"
+#include "PLPictDecoder.h"
 #include "PLSGIDecoder.h"
 #include "PLTGADecoder.h"
 #include "PLTIFFDecoder.h"
@@ -44,9 +45,9 @@ PLAnyPicDecoder::PLAnyPicDecoder() {
     m_Readers[Index(PLPicType::Tga)] = std::make_unique<PLTGADecoder>();
     m_Readers[Index(PLPicType::Gif)] = std::make_unique<PLGIFDecoder>();
     m_Readers[Index(PLPicType::Tiff)] = std::make_unique<PLTIFFDecoder>();
-    m_Readers[Index(PLPicType::Pict)] =
-        std::make_unique<PLPendingDecoder>("Macintosh PICT files cannot be read yet.");
-    m_Readers[Index(PLPicType::Jpeg)] = std::make_unique<PLJPEGDecoder>();
+    auto jpeg = std::make_unique<PLJPEGDecoder>();
+    m_Readers[Index(PLPicType::Pict)] = std::make_unique<PLPictDecoder>(*jpeg);  // JPEG inside
+    m_Readers[Index(PLPicType::Jpeg)] = std::move(jpeg);
     m_Readers[Index(PLPicType::Png)] = std::make_unique<PLPNGDecoder>();
     m_Readers[Index(PLPicType::Pcx)] = std::make_unique<PLPCXDecoder>();
     m_Readers[Index(PLPicType::Pgm)] = std::make_unique<PLPGMDecoder>();

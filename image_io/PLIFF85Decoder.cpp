@@ -121,6 +121,7 @@ PLBmpInfo PLIFF85Decoder::ReadHeader(PLDataSource& source) {
             m_Palette[i] = PLPixel32(g, g, g, 255);
         }
     }
+    CheckBitmapSize(m_Width, m_Height, m_Format);
     if (!m_Compressed && uint64_t{LineBytes()} * static_cast<unsigned>(m_Height) > m_BodyBytes) {
         raiseEndOfFile();
     }

@@ -89,6 +89,7 @@ PLBmpInfo PLPCXDecoder::ReadHeader(PLDataSource& source) {
             }
         }
     }
+    CheckBitmapSize(m_Width, m_Height, m_Format);
     if (!m_Rle && uint64_t{m_BytesPerLine} * m_Planes * m_Height > m_DataBytes) raiseEndOfFile();
     return PLBmpInfo({m_Width, m_Height}, {xDpi, yDpi}, m_Format);
 }

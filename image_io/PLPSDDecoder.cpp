@@ -48,7 +48,7 @@ PLBmpInfo PLPSDDecoder::ReadHeader(PLDataSource& source) {
     m_Mode = PLReadBE16(h + 24);
     if (m_FileChannels < 1 || m_FileChannels > 56) Malformed("PSD channel count out of range.");
     if (width == 0 || height == 0) Malformed("The PSD image has no pixels.");
-    if (width > 300000 || height > 300000) PLThrowOutOfMemory();
+    if (width > 300000 || height > 300000) PLThrowOutOfMemory();  // beyond even version 2
     m_Width = static_cast<int>(width);
     m_Height = static_cast<int>(height);
 
@@ -94,6 +94,7 @@ PLBmpInfo PLPSDDecoder::ReadHeader(PLDataSource& source) {
     ReadResolution(resources, size);
     ReadSection(source, &size);  // layers and masks: only the merged image is read
 
+    CheckBitmapSize(m_Width, m_Height, m_Format);
     const uint16_t compression = PLReadBE16(source.ReadNBytes(2));
     if (compression > 1) Unsupported("ZIP-compressed PSD files are not supported.");
     m_Rle = compression == 1;

@@ -71,6 +71,8 @@ PLBmpInfo PLPnmDecoder::ReadHeader(PLDataSource& source) {
     }
     m_Width = static_cast<int>(width);
     m_Height = static_cast<int>(height);
+    const PLPixelFormat& format = m_Channels == 1 ? PLPixelFormat::L8 : PLPixelFormat::R8G8B8;
+    CheckBitmapSize(m_Width, m_Height, format);
 
     // Exactly one whitespace byte separates the header from a raw raster.
     if (m_p == m_End) raiseEndOfFile();
@@ -83,8 +85,6 @@ PLBmpInfo PLPnmDecoder::ReadHeader(PLDataSource& source) {
     const uint64_t available = static_cast<uint64_t>(m_End - m_p);
     const uint64_t needed = m_Raw ? samples * (m_MaxVal > 255 ? 2 : 1) : samples * 2 - 1;
     if (needed > available) raiseEndOfFile();
-
-    const PLPixelFormat& format = m_Channels == 1 ? PLPixelFormat::L8 : PLPixelFormat::R8G8B8;
     return PLBmpInfo({m_Width, m_Height}, {0, 0}, format);
 }
 

@@ -104,6 +104,7 @@ PLBmpInfo PLTGADecoder::ReadHeader(PLDataSource& source) {
     }
     if (m_Width == 0 || m_Height == 0) Malformed("The TGA image has no pixels.");
 
+    CheckBitmapSize(m_Width, m_Height, m_Format);
     m_pPixels = source.GetBufferPtr();
     m_PixelBytes = source.GetRemaining();
     if (!m_Rle) {

@@ -18,6 +18,7 @@
 #include "PLPNGDecoder.h"
 #include "PLPPMDecoder.h"
 #include "PLPSDDecoder.h"
+#include "PLPictDecoder.h"
 #include "PLSGIDecoder.h"
 #include "PLTGADecoder.h"
 #include "PLTIFFDecoder.h"
@@ -37,9 +38,9 @@ protected:
     }
 };
 
-template <typename Reader>
-void ReadDirectly(const uint8_t* data, size_t size) {
-    Reader reader;
+template <typename Reader, typename... Args>
+void ReadDirectly(const uint8_t* data, size_t size, Args&... args) {
+    Reader reader(args...);
     PLDataSource source(data, size);
     try {
         const PLBmpInfo info = reader.ReadHeader(source);
@@ -75,5 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadDirectly<PLPSDDecoder>(data, size);
     ReadDirectly<PLSGIDecoder>(data, size);
     ReadDirectly<PLIFF85Decoder>(data, size);
+    PLJPEGDecoder jpeg;
+    ReadDirectly<PLPictDecoder>(data, size, jpeg);
     return 0;
 }

@@ -164,17 +164,6 @@ TEST(DecodeFileInto, MetafilesAreChosenByTheirOwnNameOnly) {
     }
 }
 
-TEST(DecodeFileInto, FormatsWithoutReaderFailCleanly) {
-    TempDir dir;
-    const std::string path = (dir.Path() / "image.pct").string();
-    std::string pict(600, '\0');
-    pict.replace(522, 4, "\x00\x11\x02\xFF", 4);  // a version 2 picture
-    WriteFile(path, pict);
-    const PLTextException e = DecodeError(path);
-    EXPECT_EQ(e.Code(), 6);
-    EXPECT_NE(e.Text().find("PICT"), std::string::npos) << e.Text();
-}
-
 TEST(DecodeFileInto, TargetUntouchedWhenTheTypeIsUnknown) {
     PLWinBmp bmp;
     bmp.Allocate(3, 2, PLPixelFormat::A8R8G8B8);

@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Netpbm, DecodeFixture, testing::Values(
 INSTANTIATE_TEST_SUITE_P(Photoshop, DecodeFixture, testing::Values(
     FixtureCase{"psd_rgb_rle.psd", "rgb.ppm", "R8G8B8", 0},
     FixtureCase{"psd_rgb_raw.psd", "rgb.ppm", "R8G8B8", 0},
-    FixtureCase{"psd_rgb16.psd", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"psd_rgb16_rle.psd", "rgb.ppm", "R8G8B8", 0},
     FixtureCase{"psd_rgb16_raw.psd", "rgb.ppm", "R8G8B8", 0},
     FixtureCase{"psd_rgba.psd", "rgba.pam", "A8R8G8B8", 0},
     FixtureCase{"psd_rgba_extra.psd", "rgba.pam", "A8R8G8B8", 0},
@@ -181,5 +181,18 @@ INSTANTIATE_TEST_SUITE_P(Iff85, DecodeFixture, testing::Values(
     FixtureCase{"iff_ehb.iff", "ehb.ppm", "I8", 0, kNone},
     FixtureCase{"iff_ham6.iff", "ham6.ppm", "R8G8B8", 0, kNone},
     FixtureCase{"iff_ham8.iff", "ham8.ppm", "R8G8B8", 0, kNone}));
+
+// ImageMagick's PICT writer leaves the resolution of its pixel maps 0; the JPEG inside a
+// picture carries none either.
+INSTANTIATE_TEST_SUITE_P(Pict, DecodeFixture, testing::Values(
+    FixtureCase{"pict_v1_bits.pict", "bw.pbm", "I8", 0, kNone},
+    FixtureCase{"pict_pal8.pict", "pal16.ppm", "I8", 0},
+    FixtureCase{"pict_im_pal8.pict", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"pict_rgb16_rgn.pict", "rgb.ppm", "R8G8B8", 7},
+    FixtureCase{"pict_rgb32.pict", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"pict_rgb32_pack1.pict", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"pict_rgb32_pack2.pict", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"pict_rgba32.pict", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"pict_jpeg.pict", "rgb.ppm", "R8G8B8", 3, kNone}));
 
 }  // namespace

@@ -98,12 +98,12 @@ python3 make_handbuilt.py netpbm          # comments.ppm comments.pgm maxval1000
 
 # Photoshop: ImageMagick for RGB, grey, alpha and 16 bits; bitmap, indexed, extra channels
 # and CMYK (refused) by hand.
-convert rgb.ppm psd_rgb_rle.psd
+convert rgb.ppm -compress RLE psd_rgb_rle.psd
 convert rgb.ppm -compress None psd_rgb_raw.psd
 convert grey.pgm psd_grey.psd
-convert greya.pam psd_greya.psd
+convert greya.pam -compress RLE psd_greya.psd
 convert rgba.pam psd_rgba.psd
-convert rgb.ppm -depth 16 psd_rgb16.psd
+convert rgb.ppm -depth 16 -compress RLE psd_rgb16_rle.psd
 python3 make_handbuilt.py photoshop
 
 # SGI: ImageMagick for verbatim, RLE, grey, RGBA and 16 bits; two variants by hand.
@@ -120,3 +120,12 @@ ppmtoilbm -cmethod none pal16.ppm > iff_pal16_raw.iff
 ppmtoilbm bw.pbm > iff_bw.iff
 ppmtoilbm -24force rgb.ppm > iff_rgb24.iff
 python3 make_handbuilt.py iff
+
+# PICT: netpbm's and ImageMagick's writers (packed 8-bit, direct 32-bit with and without alpha,
+# QuickTime JPEG), hand-built version 1, 16-bit, unpacked 32-bit and image-less pictures.
+ppmtopict pal16.ppm > pict_pal8.pict
+convert pal16.ppm -type Palette PICT:pict_im_pal8.pict
+convert rgb.ppm PICT:pict_rgb32.pict
+convert rgba.pam PICT:pict_rgba32.pict
+convert rgb.ppm -compress JPEG -quality 100 -sampling-factor 1x1 PICT:pict_jpeg.pict
+python3 make_handbuilt.py pict

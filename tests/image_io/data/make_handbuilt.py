@@ -292,6 +292,83 @@ def iff():
     rows = b"".join(bytes(pal_index(x, y) for x in range(W)) + b"\0" for y in range(H))
     write("iff_pbm.lbm", form(b"PBM ", [bmhd(8, 0, 1), chunk(b"CMAP", cmap), chunk(b"BODY", packbits(rows))]))
 
+# ---------------------------------------------------------------- PICT
+
+def units_packbits(units):
+    """PackBits over equal-sized units (16-bit pixels pack as words)."""
+    out = bytearray()
+    i = 0
+    while i < len(units):
+        run = 1
+        while i + run < len(units) and run < 128 and units[i + run] == units[i]:
+            run += 1
+        if run >= 2:
+            out += struct.pack("b", 1 - run) + units[i]
+            i += run
+            continue
+        lit = 1
+        while i + lit < len(units) and lit < 128 and (i + lit + 1 >= len(units) or units[i + lit] != units[i + lit + 1]):
+            lit += 1
+        out += struct.pack("b", lit - 1) + b"".join(units[i:i + lit])
+        i += lit
+    return bytes(out)
+
+
+RECT = struct.pack(">hhhh", 0, 0, H, W)
+REGION = struct.pack(">H", 10) + RECT
+
+
+def pict_v2(opcodes):
+    body = struct.pack(">HH", 0x0011, 0x02FF) + struct.pack(">H", 0x0C00) + struct.pack(">hhIIhhhhI", -2, 0, 72 << 16, 72 << 16, 0, 0, H, W, 0)
+    for op in opcodes:
+        body += op
+        if len(body) % 2:
+            body += b"\0"
+    body += struct.pack(">H", 0x00FF)
+    return bytes(512) + struct.pack(">H", 0) + RECT + body
+
+
+def pixmap(row_bytes, pack_type, pixel_size, cmp_count, cmp_size):
+    return (struct.pack(">H", 0x8000 | row_bytes) + RECT +
+            struct.pack(">HHIIIHHHHIII", 0, pack_type, 0, 72 << 16, 72 << 16, 16 if pixel_size >= 16 else 0,
+                        pixel_size, cmp_count, cmp_size, 0, 0, 0))
+
+
+def pict():
+    # Version 1: a clip region, a comment and a 1-bit BitsRect with unpacked 2-byte rows.
+    rows = b""
+    for y in range(H):
+        row = bytearray(2)
+        for x in range(W):
+            row[x // 8] |= bw(x, y) << (7 - x % 8)
+        rows += bytes(row)
+    v1 = (bytes((0x11, 0x01, 0x01)) + REGION + bytes((0xA0, 0, 5, 0x90)) + struct.pack(">H", 2) + RECT +
+          RECT + RECT + struct.pack(">H", 0) + rows + bytes((0xFF,)))
+    write("pict_v1_bits.pict", bytes(512) + struct.pack(">H", 0) + RECT + v1)
+    # Version 2, 16-bit DirectBitsRgn (pack type 3) after opcodes the reader must skip.
+    px16 = lambda x, y: rgb555(rgb(x, y))[::-1]  # big-endian x-R5-G5-B5
+    rows = b""
+    for y in range(H):
+        packed = units_packbits([px16(x, y) for x in range(W)])
+        rows += bytes((len(packed),)) + packed
+    skipped = [struct.pack(">H", 0x001E), struct.pack(">H", 0x0001) + REGION,
+               struct.pack(">HHH", 0x00A1, 2, 3) + b"abc",
+               struct.pack(">HH", 0x0012, 2) + bytes(8) + bytes(6),
+               struct.pack(">H", 0x0028) + struct.pack(">hh", 5, 5) + bytes((3,)) + b"abc",
+               struct.pack(">H", 0x0031) + RECT, struct.pack(">H", 0x8201) + struct.pack(">I", 3) + b"xyz"]
+    image = (struct.pack(">HI", 0x009B, 0xFF) + pixmap(W * 2, 3, 16, 3, 5) + RECT + RECT +
+             struct.pack(">H", 0) + REGION + rows)
+    write("pict_rgb16_rgn.pict", pict_v2(skipped + [image]))
+    # 32 bits, pack type 1 (unpacked x-R-G-B) and pack type 2 (unpacked R-G-B).
+    rows = b"".join(bytes((0,) + rgb(x, y)) for y in range(H) for x in range(W))
+    write("pict_rgb32_pack1.pict", pict_v2([struct.pack(">HI", 0x009A, 0xFF) + pixmap(W * 4, 1, 32, 3, 8) +
+                                            RECT + RECT + struct.pack(">H", 0) + rows]))
+    rows = b"".join(bytes(rgb(x, y)) for y in range(H) for x in range(W))
+    write("pict_rgb32_pack2.pict", pict_v2([struct.pack(">HI", 0x009A, 0xFF) + pixmap(W * 4, 2, 32, 3, 8) +
+                                            RECT + RECT + struct.pack(">H", 0) + rows]))
+    # A picture that draws no image.
+    write("pict_empty.pict", pict_v2([struct.pack(">H", 0x0031) + RECT]))
+
 
 if __name__ == "__main__":
-    {"targa": targa, "pal4colours": pal4_colours, "netpbm": netpbm, "photoshop": photoshop, "sgi": sgi, "iff": iff}[sys.argv[1]]()
+    {"targa": targa, "pal4colours": pal4_colours, "netpbm": netpbm, "photoshop": photoshop, "sgi": sgi, "iff": iff, "pict": pict}[sys.argv[1]]()
