@@ -44,7 +44,8 @@ PLBmpInfo PLIFF85Decoder::ReadHeader(PLDataSource& source) {
     // The FORM's chunks, up to its stated end or the file's, whichever comes first.
     const size_t formBytes = PLReadBE32(form + 4);
     const uint8_t* p = source.GetBufferPtr();
-    const uint8_t* const end = p + std::min(source.GetRemaining(), formBytes >= 4 ? formBytes - 4 : 0);
+    const size_t chunkBytes = formBytes >= 4 ? formBytes - 4 : 0;
+    const uint8_t* const end = p + std::min(source.GetRemaining(), chunkBytes);
 
     const uint8_t* bmhd = nullptr;
     const uint8_t* cmap = nullptr;

@@ -37,7 +37,9 @@ void PLPSDDecoder::Close() noexcept {
 
 PLBmpInfo PLPSDDecoder::ReadHeader(PLDataSource& source) {
     const uint8_t* h = source.ReadNBytes(kHeaderBytes);
-    if (std::memcmp(h, "8BPS", 4) != 0) raiseError(PL_ERR_WRONG_SIGNATURE, "This isn't a PSD file.");
+    if (std::memcmp(h, "8BPS", 4) != 0) {
+        raiseError(PL_ERR_WRONG_SIGNATURE, "This isn't a PSD file.");
+    }
     const uint16_t version = PLReadBE16(h + 4);
     if (version == 2) Unsupported("Large PSD documents are not supported.");
     if (version != 1) Malformed("Unknown PSD version.");

@@ -361,7 +361,9 @@ PLBmpInfo PLPictDecoder::ReadBitsOpcode(Cursor& c, uint16_t op) {
     m_Packed = m_RowBytes >= 8 && pm.packType != 1 && m_Packing != Packing::Direct32Unpacked &&
                m_Packing != Packing::Direct32Rgb;
     if (m_Packing == Packing::Direct32Rgb) m_RowBytes = m_DecodedBytes;
-    if (!m_Packed && m_RowBytes < m_DecodedBytes) Malformed("PICT rows are shorter than the image.");
+    if (!m_Packed && m_RowBytes < m_DecodedBytes) {
+        Malformed("PICT rows are shorter than the image.");
+    }
     m_pData = c.Position();
     m_pEnd = c.End();
     if (!m_Packed && uint64_t{m_RowBytes} * static_cast<unsigned>(m_Height) >
@@ -406,14 +408,17 @@ void PLPictDecoder::StoreRow(PLBmp& bmp, int y, const uint8_t* src) const {
         const int perByte = 8 / bits;
         const unsigned mask = (1u << bits) - 1;
         for (int x = 0; x < w; ++x) {
-            dst[x] = static_cast<uint8_t>((src[x / perByte] >> (8 - bits * (x % perByte + 1))) & mask);
+            const int shift = 8 - bits * (x % perByte + 1);
+            dst[x] = static_cast<uint8_t>((src[x / perByte] >> shift) & mask);
         }
         break;
     }
     case Packing::Direct16:
         for (int x = 0; x < w; ++x, dst += 3) {
             const unsigned v = PLReadBE16(src + 2 * x);
-            dst[0] = Widen5(v & 31), dst[1] = Widen5((v >> 5) & 31), dst[2] = Widen5((v >> 10) & 31);
+            dst[0] = Widen5(v & 31);
+            dst[1] = Widen5((v >> 5) & 31);
+            dst[2] = Widen5((v >> 10) & 31);
         }
         break;
     case Packing::Direct32Unpacked:  // x, R, G, B

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpace(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -18,6 +20,10 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 void PLPnmDecoder::Close() noexcept {
     m_p = nullptr;
     m_End = nullptr;
+}
+
+void PLPnmDecoder::Malformed(const char* what) const {
+    raiseError(PL_ERR_FORMAT_UNKNOWN, std::string(m_FormatName) + " " + what);
 }
 
 void PLPnmDecoder::SkipSpaceAndComments() {
@@ -36,10 +42,10 @@ void PLPnmDecoder::SkipSpaceAndComments() {
 uint32_t PLPnmDecoder::ReadHeaderNumber() {
     SkipSpaceAndComments();
     if (m_p == m_End) raiseEndOfFile();
-    if (!IsDigit(*m_p)) raiseError(PL_ERR_FORMAT_UNKNOWN, std::string(m_FormatName) + " header is malformed.");
+    if (!IsDigit(*m_p)) Malformed("header is malformed.");
     uint64_t value = 0;
     while (m_p != m_End && IsDigit(*m_p)) {
-        value = std::min<uint64_t>(value * 10 + (*m_p++ - '0'), std::numeric_limits<uint32_t>::max());
+        value = std::min<uint64_t>(value * 10 + (*m_p++ - '0'), UINT32_MAX);
     }
     return static_cast<uint32_t>(value);
 }
@@ -54,16 +60,16 @@ PLBmpInfo PLPnmDecoder::ReadHeader(PLDataSource& source) {
     m_Raw = m_p[1] == m_RawMagic;
     m_p += 2;
     if (m_p != m_End && !IsSpace(*m_p) && *m_p != '#') {
-        raiseError(PL_ERR_FORMAT_UNKNOWN, std::string(m_FormatName) + " header is malformed.");
+        Malformed("header is malformed.");
     }
     const uint32_t width = ReadHeaderNumber();
     const uint32_t height = ReadHeaderNumber();
     m_MaxVal = ReadHeaderNumber();
     if (width == 0 || height == 0) {
-        raiseError(PL_ERR_FORMAT_UNKNOWN, std::string("The ") + m_FormatName + " image has no pixels.");
+        Malformed("image has no pixels.");
     }
     if (m_MaxVal == 0 || m_MaxVal > 65535) {
-        raiseError(PL_ERR_FORMAT_UNKNOWN, std::string(m_FormatName) + " maxval is out of range.");
+        Malformed("maxval is out of range.");
     }
     if (width > static_cast<uint32_t>(std::numeric_limits<int>::max()) ||
         height > static_cast<uint32_t>(std::numeric_limits<int>::max())) {
@@ -76,7 +82,7 @@ PLBmpInfo PLPnmDecoder::ReadHeader(PLDataSource& source) {
 
     // Exactly one whitespace byte separates the header from a raw raster.
     if (m_p == m_End) raiseEndOfFile();
-    if (!IsSpace(*m_p)) raiseError(PL_ERR_FORMAT_UNKNOWN, std::string(m_FormatName) + " header is malformed.");
+    if (!IsSpace(*m_p)) Malformed("header is malformed.");
     ++m_p;
 
     // Refuse a raster the file cannot hold before allocating for it: a raw sample takes one or
@@ -91,7 +97,7 @@ PLBmpInfo PLPnmDecoder::ReadHeader(PLDataSource& source) {
 uint32_t PLPnmDecoder::ReadPlainSample() {
     SkipSpaceAndComments();
     if (m_p == m_End) raiseEndOfFile();
-    if (!IsDigit(*m_p)) raiseError(PL_ERR_FORMAT_UNKNOWN, std::string(m_FormatName) + " sample is not a number.");
+    if (!IsDigit(*m_p)) Malformed("sample is not a number.");
     uint32_t value = 0;
     while (m_p != m_End && IsDigit(*m_p)) {
         value = std::min<uint32_t>(value * 10 + (*m_p++ - '0'), m_MaxVal);

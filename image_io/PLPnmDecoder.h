@@ -25,6 +25,7 @@ private:
     uint32_t ReadHeaderNumber();
     uint32_t ReadPlainSample();
     void SkipSpaceAndComments();
+    [[noreturn]] void Malformed(const char* what) const;
 
     const int m_Channels;
     const char m_PlainMagic;

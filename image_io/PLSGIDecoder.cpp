@@ -48,12 +48,13 @@ PLBmpInfo PLSGIDecoder::ReadHeader(PLDataSource& source) {
     case 3: m_Format = PLPixelFormat::R8G8B8; break;
     case 4: m_Format = PLPixelFormat::A8R8G8B8; break;
     default:
-        raiseError(PL_ERR_FORMAT_NOT_SUPPORTED, "SGI files of more than 4 channels are not supported.");
+        raiseError(PL_ERR_FORMAT_NOT_SUPPORTED,
+                   "SGI files of more than 4 channels are not supported.");
     }
 
     CheckBitmapSize(m_Width, m_Height, m_Format);
     // Verbatim planes, or the tables of row starts and lengths: refuse what is not there.
-    const uint64_t rows = uint64_t{static_cast<unsigned>(m_Height)} * static_cast<unsigned>(m_Channels);
+    const uint64_t rows = uint64_t{static_cast<unsigned>(m_Height)} * m_Channels;
     const uint64_t needed = m_Rle ? rows * 8 : rows * m_Width * m_BytesPerSample;
     if (needed > m_FileBytes - kHeaderBytes) raiseEndOfFile();
     return PLBmpInfo({m_Width, m_Height}, {0, 0}, m_Format);

@@ -108,13 +108,14 @@ PLBmpInfo PLTGADecoder::ReadHeader(PLDataSource& source) {
     m_pPixels = source.GetBufferPtr();
     m_PixelBytes = source.GetRemaining();
     if (!m_Rle) {
-        const uint64_t bytes = uint64_t{static_cast<unsigned>(m_Width)} * m_Height * ((m_Depth + 7) / 8);
-        if (bytes > m_PixelBytes) raiseEndOfFile();
+        const uint64_t pixels = uint64_t{static_cast<unsigned>(m_Width)} * m_Height;
+        if (pixels * ((m_Depth + 7) / 8) > m_PixelBytes) raiseEndOfFile();
     }
     return PLBmpInfo({m_Width, m_Height}, {0, 0}, m_Format);
 }
 
-void PLTGADecoder::ReadColourMap(const uint8_t* entries, size_t count, size_t first, int entryBits) {
+void PLTGADecoder::ReadColourMap(const uint8_t* entries, size_t count, size_t first,
+                                 int entryBits) {
     m_Palette.fill(PLPixel32(0, 0, 0, 255));
     const size_t entryBytes = (entryBits + 7) / 8;
     for (size_t i = 0; i < count && first + i < m_Palette.size(); ++i) {
@@ -157,7 +158,7 @@ void PLTGADecoder::PutPixel(PLBmp& bmp, uint64_t index, const uint8_t* src) cons
 void PLTGADecoder::GetImage(PLBmp& bmp) {
     if (m_Format == PLPixelFormat::I8) bmp.AssignPalette(m_Palette.data());
     const size_t pixelBytes = (m_Depth + 7) / 8;
-    const uint64_t total = uint64_t{static_cast<unsigned>(m_Width)} * static_cast<unsigned>(m_Height);
+    const uint64_t total = uint64_t{static_cast<unsigned>(m_Width)} * m_Height;
     const uint8_t* p = m_pPixels;
     const uint8_t* const end = m_pPixels + m_PixelBytes;
 
