@@ -187,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Iff85, DecodeFixture, testing::Values(
 INSTANTIATE_TEST_SUITE_P(Pict, DecodeFixture, testing::Values(
     FixtureCase{"pict_v1_bits.pict", "bw.pbm", "I8", 0, kNone},
     FixtureCase{"pict_pal8.pict", "pal16.ppm", "I8", 0},
+    FixtureCase{"pict_pal4_rgn.pict", "pal16.ppm", "I8", 0},
     FixtureCase{"pict_im_pal8.pict", "pal16.ppm", "I8", 0, kNone},
     FixtureCase{"pict_rgb16_rgn.pict", "rgb.ppm", "R8G8B8", 7},
     FixtureCase{"pict_rgb32.pict", "rgb.ppm", "R8G8B8", 0, kNone},

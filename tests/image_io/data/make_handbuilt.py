@@ -366,6 +366,18 @@ def pict():
     rows = b"".join(bytes(rgb(x, y)) for y in range(H) for x in range(W))
     write("pict_rgb32_pack2.pict", pict_v2([struct.pack(">HI", 0x009A, 0xFF) + pixmap(W * 4, 2, 32, 3, 8) +
                                             RECT + RECT + struct.pack(">H", 0) + rows]))
+    # PackBitsRgn, 4 bits, a colour table listed backwards (entries carry their index).
+    table = struct.pack(">IHH", 0, 0, 15) + b"".join(
+        struct.pack(">HHHH", i, *(257 * c for c in PALETTE16[i])) for i in reversed(range(16)))
+    rows = b""
+    for y in range(H):
+        row = bytearray(8)
+        for x in range(W):
+            row[x // 2] |= pal_index(x, y) << (4 if x % 2 == 0 else 0)
+        packed = packbits(bytes(row))
+        rows += bytes((len(packed),)) + packed
+    write("pict_pal4_rgn.pict", pict_v2([struct.pack(">H", 0x0099) + pixmap(8, 0, 4, 1, 4) + table +
+                                         RECT + RECT + struct.pack(">H", 0) + REGION + rows]))
     # A picture that draws no image.
     write("pict_empty.pict", pict_v2([struct.pack(">H", 0x0031) + RECT]))
 
