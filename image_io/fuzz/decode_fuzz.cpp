@@ -11,8 +11,16 @@
 #include "PLBmpDecoder.h"
 #include "PLDataSource.h"
 #include "PLGIFDecoder.h"
+#include "PLIFF85Decoder.h"
 #include "PLJPEGDecoder.h"
+#include "PLPCXDecoder.h"
+#include "PLPGMDecoder.h"
 #include "PLPNGDecoder.h"
+#include "PLPPMDecoder.h"
+#include "PLPSDDecoder.h"
+#include "PLPictDecoder.h"
+#include "PLSGIDecoder.h"
+#include "PLTGADecoder.h"
 #include "PLTIFFDecoder.h"
 #include "PLTextException.h"
 
@@ -30,9 +38,9 @@ protected:
     }
 };
 
-template <typename Reader>
-void ReadDirectly(const uint8_t* data, size_t size) {
-    Reader reader;
+template <typename Reader, typename... Args>
+void ReadDirectly(const uint8_t* data, size_t size, Args&... args) {
+    Reader reader(args...);
     PLDataSource source(data, size);
     try {
         const PLBmpInfo info = reader.ReadHeader(source);
@@ -61,5 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadDirectly<PLPNGDecoder>(data, size);
     ReadDirectly<PLTIFFDecoder>(data, size);
     ReadDirectly<PLGIFDecoder>(data, size);
+    ReadDirectly<PLTGADecoder>(data, size);
+    ReadDirectly<PLPCXDecoder>(data, size);
+    ReadDirectly<PLPGMDecoder>(data, size);
+    ReadDirectly<PLPPMDecoder>(data, size);
+    ReadDirectly<PLPSDDecoder>(data, size);
+    ReadDirectly<PLSGIDecoder>(data, size);
+    ReadDirectly<PLIFF85Decoder>(data, size);
+    PLJPEGDecoder jpeg;
+    ReadDirectly<PLPictDecoder>(data, size, jpeg);
     return 0;
 }
