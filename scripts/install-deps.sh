@@ -9,6 +9,7 @@ packages=(
   ninja-build
   pkg-config
   qt6-base-dev
+  libqt6svg6
   libjpeg62-turbo-dev
   libpng-dev
   zlib1g-dev

@@ -1,0 +1,17 @@
+#include "CPixmill_StarterApp.h"
+
+#include "CPixmill_StarterDlg.h"
+#include "StarterIcon.h"
+
+CPixmill_StarterApp::CPixmill_StarterApp(int& argc, char** argv) : m_Application(argc, argv) {
+    QApplication::setApplicationName(QStringLiteral("Pixmill_Starter"));
+    QApplication::setApplicationVersion(QStringLiteral("2.0.0.1"));
+    QApplication::setDesktopFileName(QStringLiteral("Pixmill_Starter"));
+    QApplication::setWindowIcon(StarterIcon());
+}
+
+int CPixmill_StarterApp::InitInstance() {
+    CPixmill_StarterDlg dialog;
+    dialog.exec();
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The values "Start" reads from the launcher window, as the bytes that go to the converter.
+struct ConverterRequest {
+    std::string source;        // the selected source folder
+    std::string destination;   // the selected destination folder
+    std::string outputFormat;  // the chosen entry: "BMP", "PNG", "JPEG" or "TIFF"
+
+    bool inputFormatGiven = false;  // "Specify Input format"
+    std::string inputFormat;        // as typed; used only when given
+
+    bool filtersUsed = false;       // "Use filters"
+    std::string filterScriptPath;   // as typed or chosen; used only when filters are used
+
+    bool structureNotPreserved = false;  // "Don't preserve dir structure"
+};
+
+// The converter's program name, looked up like any program.
+inline constexpr const char* kConverterProgram = "pixmill";
+
+// The converter's argument vector, program name first:
+//   pixmill SOURCE DESTINATION -format [INPUT_FORMAT] [SCRIPT] [-nopres]
+// Each piece is one argument, so nothing is quoted and a path keeps its spaces. The output
+// format is lower-cased; the input format and the script path pass exactly as typed. An input
+// format or script path that is switched on but empty is left out rather than passed as an
+// empty argument, which the converter would have to take for a name. Pure: touches no file.
+std::vector<std::string> BuildConverterCommandLine(const ConverterRequest& request);

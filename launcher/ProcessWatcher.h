@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+#include "ProcessStart.h"
+
+class QSocketNotifier;
+class QWidget;
+
+// Owns a started child process and tells the event loop when it has ended, collecting its exit
+// status then, so that no ended child lingers as a zombie. Watches the child's pidfd where the
+// kernel offers one and polls otherwise; either way nothing blocks.
+class ProcessWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ProcessWatcher(platform::ChildProcess child, QObject* parent = nullptr);
+    ~ProcessWatcher() override;
+
+    bool HasEnded() const { return m_Ended; }
+
+signals:
+    // Emitted once, from the event loop, after the child has ended.
+    void Ended();
+
+private:
+    void Check();
+
+    platform::ChildProcess m_Child;
+    std::unique_ptr<QSocketNotifier> m_EndNotifier;
+    QTimer m_PollTimer;
+    bool m_Ended = false;
+};
+
+// Waits until child has ended without freezing window: the window takes no input meanwhile (no
+// click, key or close request reaches it or any of its handlers) and shows the wait cursor, but
+// it keeps repainting. Afterwards the window is exactly as before.
+void WaitForChildProcess(QWidget& window, platform::ChildProcess child);

@@ -1,0 +1,3 @@
+#include "StarterIcon.h"
+
+QIcon StarterIcon() { return QIcon(QStringLiteral(":/launcher/Pixmill_Starter.svg")); }

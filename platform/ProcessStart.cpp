@@ -1,0 +1,220 @@
+#include "ProcessStart.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "ExecutableFolder.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+int OpenPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    // The descriptor is close-on-exec by definition, so later children never inherit it.
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    return fd >= 0 ? static_cast<int>(fd) : -1;
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+std::string DefaultSearchPath() {
+    const size_t size = confstr(_CS_PATH, nullptr, 0);
+    if (size == 0) return "/usr/bin:/bin";
+    std::string path(size, '\0');
+    confstr(_CS_PATH, path.data(), size);
+    path.resize(size - 1);  // the terminating NUL
+    return path;
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+}
+
+class SpawnFileActions {
+public:
+    SpawnFileActions() { m_Ok = posix_spawn_file_actions_init(&m_Actions) == 0; }
+    ~SpawnFileActions() {
+        if (m_Ok) posix_spawn_file_actions_destroy(&m_Actions);
+    }
+    SpawnFileActions(const SpawnFileActions&) = delete;
+    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+
+    bool Ok() const { return m_Ok; }
+    posix_spawn_file_actions_t* Get() { return &m_Actions; }
+
+private:
+    posix_spawn_file_actions_t m_Actions;
+    bool m_Ok = false;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() { m_Ok = posix_spawnattr_init(&m_Attributes) == 0; }
+    ~SpawnAttributes() {
+        if (m_Ok) posix_spawnattr_destroy(&m_Attributes);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    bool Ok() const { return m_Ok; }
+    posix_spawnattr_t* Get() { return &m_Attributes; }
+
+private:
+    posix_spawnattr_t m_Attributes;
+    bool m_Ok = false;
+};
+
+bool PrepareFileActions(SpawnFileActions& actions) {
+    return actions.Ok() &&
+           posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY,
+                                            0) == 0 &&
+           // Descriptors this process opened without close-on-exec (its own or a library's)
+           // are no business of the child.
+           posix_spawn_file_actions_addclosefrom_np(actions.Get(), STDERR_FILENO + 1) == 0;
+}
+
+bool PrepareAttributes(SpawnAttributes& attributes) {
+    // Whatever this process blocks or ignores (a GUI toolkit may ignore SIGPIPE, for one) is
+    // not the child's concern: it starts as from a shell.
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t allSignals;
+    sigfillset(&allSignals);
+    sigdelset(&allSignals, SIGKILL);
+    sigdelset(&allSignals, SIGSTOP);
+    return attributes.Ok() && posix_spawnattr_setsigmask(attributes.Get(), &noSignals) == 0 &&
+           posix_spawnattr_setsigdefault(attributes.Get(), &allSignals) == 0 &&
+           posix_spawnattr_setflags(attributes.Get(),
+                                    POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+}
+
+}  // namespace
+
+ProgramSearch ProgramSearch::ForThisProcess() {
+    ProgramSearch search;
+    search.ownFolder = ExecutableFolder().value_or(std::string());
+    const char* path = getenv("PATH");
+    search.pathFolders = SplitSearchPath(path ? std::string_view(path) : DefaultSearchPath());
+    return search;
+}
+
+std::vector<std::string> SplitSearchPath(std::string_view pathList) {
+    std::vector<std::string> folders;
+    while (!pathList.empty()) {
+        const size_t colon = pathList.find(':');
+        const std::string_view folder = pathList.substr(0, colon);
+        if (!folder.empty()) folders.emplace_back(folder);
+        if (colon == std::string_view::npos) break;
+        pathList.remove_prefix(colon + 1);
+    }
+    return folders;
+}
+
+std::optional<std::string> FindProgram(std::string_view name, const ProgramSearch& search) {
+    if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+    auto lookIn = [name](const std::string& folder) -> std::optional<std::string> {
+        if (folder.empty()) return std::nullopt;
+        std::string candidate = folder;
+        if (candidate.back() != '/') candidate += '/';
+        candidate += name;
+        if (IsExecutableFile(candidate)) return candidate;
+        return std::nullopt;
+    };
+    if (std::optional<std::string> found = lookIn(search.ownFolder)) return found;
+    for (const std::string& folder : search.pathFolders) {
+        if (std::optional<std::string> found = lookIn(folder)) return found;
+    }
+    return std::nullopt;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : m_Pid(std::exchange(other.m_Pid, -1)),
+      m_Pidfd(std::exchange(other.m_Pidfd, -1)),
+      m_Ended(std::exchange(other.m_Ended, true)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        Release();
+        m_Pid = std::exchange(other.m_Pid, -1);
+        m_Pidfd = std::exchange(other.m_Pidfd, -1);
+        m_Ended = std::exchange(other.m_Ended, true);
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() { Release(); }
+
+void ChildProcess::Release() {
+    // A child that has ended is reaped now; one still running is not waited for.
+    if (m_Pid > 0 && !m_Ended) Reap(WNOHANG);
+    if (m_Pidfd >= 0) close(m_Pidfd);
+    m_Pid = -1;
+    m_Pidfd = -1;
+    m_Ended = true;
+}
+
+bool ChildProcess::Reap(int options) {
+    if (m_Ended) return true;
+    int status = 0;
+    pid_t result;
+    do {
+        result = waitpid(m_Pid, &status, options);
+    } while (result < 0 && errno == EINTR);
+    // ECHILD: someone else collected it, so it has ended all the same.
+    if (result == m_Pid || (result < 0 && errno == ECHILD)) m_Ended = true;
+    return m_Ended;
+}
+
+bool ChildProcess::HasEnded() { return Reap(WNOHANG); }
+
+void ChildProcess::WaitUntilEnded() { Reap(0); }
+
+std::optional<ChildProcess> StartProcess(const std::string& executablePath,
+                                         const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return std::nullopt;
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments) {
+        if (argument.find('\0') != std::string::npos) return std::nullopt;
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    SpawnFileActions actions;
+    SpawnAttributes attributes;
+    if (!PrepareFileActions(actions) || !PrepareAttributes(attributes)) return std::nullopt;
+
+    pid_t pid = -1;
+    // glibc reports a failed exec of the child here, so "started" means the program runs.
+    if (posix_spawn(&pid, executablePath.c_str(), actions.Get(), attributes.Get(), argv.data(),
+                    environ) != 0) {
+        return std::nullopt;
+    }
+    return ChildProcess(pid, OpenPidfd(pid));
+}
+
+std::optional<ChildProcess> StartProgram(const ProgramSearch& search,
+                                         const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return std::nullopt;
+    const std::optional<std::string> path = FindProgram(arguments.front(), search);
+    if (!path) return std::nullopt;
+    return StartProcess(*path, arguments);
+}
+
+}  // namespace platform

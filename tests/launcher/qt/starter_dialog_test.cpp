@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "FolderTreeWidget.h"
+#include "ProcessWatcher.h"
+#include "Roots.h"
+#include "StarterTestHelpers.h"
+
+using Warning = RecordingPrompts::Warning;
+using Arguments = std::vector<std::string>;
+
+namespace {
+
+const Warning kMissingSource{"Missing source directory", "Please specify a source directory."};
+const Warning kMissingDestination{"Missing destination directory",
+                                  "Please specify a destination directory."};
+const Warning kMissingFormat{"Missing output format", "Please select an output format."};
+const Warning kProcessError{"Process error", "Unable to create process."};
+
+class StarterDialogTest : public ::testing::Test {
+protected:
+    void Open() { Open(standIns.Search()); }
+    void Open(platform::ProgramSearch search) {
+        auto recording = std::make_unique<RecordingPrompts>();
+        prompts = recording.get();
+        dialog = std::make_unique<CPixmill_StarterDlg>(std::move(recording), std::move(search));
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    }
+
+    template <typename T>
+    T& Get(const char* name) {
+        T* widget = dialog->findChild<T*>(name);
+        if (widget == nullptr) throw std::runtime_error(std::string("no control ") + name);
+        return *widget;
+    }
+    QPushButton& Button(const char* name) { return Get<QPushButton>(name); }
+    QCheckBox& Check(const char* name) { return Get<QCheckBox>(name); }
+    QLineEdit& Edit(const char* name) { return Get<QLineEdit>(name); }
+    FolderTreeWidget& Tree(const char* name) { return Get<FolderTreeWidget>(name); }
+    QComboBox& Formats() { return Get<QComboBox>("outputFormatCombo"); }
+
+    static void Click(QAbstractButton& button) {
+        QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+    }
+    static void ClickItem(QTreeWidget& tree, QTreeWidgetItem* item) {
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+    }
+    void ChooseFormat(const QString& entry) { Formats().setCurrentIndex(Formats().findText(entry)); }
+
+    // Source and destination selected in their trees (the first root in each), and a format.
+    void FillRequiredValues(const QString& format = "JPEG") {
+        ClickItem(Tree("sourceTree"), Tree("sourceTree").topLevelItem(0));
+        ClickItem(Tree("destinationTree"), Tree("destinationTree").topLevelItem(0));
+        ChooseFormat(format);
+    }
+
+    // Everything the user can change, to see that a run leaves it as it was.
+    struct Values {
+        QString source, destination, format, inputFormat, script;
+        int formatIndex;
+        bool specify, dontPreserve, useFilters;
+        bool operator==(const Values&) const = default;
+    };
+    Values Snapshot() {
+        return {Edit("selectedSourceEdit").text(),  Edit("selectedDestinationEdit").text(),
+                Formats().currentText(),            Edit("inputFormatEdit").text(),
+                Edit("filterScriptEdit").text(),    Formats().currentIndex(),
+                Check("specifyInputFormatCheck").isChecked(),
+                Check("dontPreserveCheck").isChecked(), Check("useFiltersCheck").isChecked()};
+    }
+
+    StandIns standIns;
+    RecordingPrompts* prompts = nullptr;
+    std::unique_ptr<CPixmill_StarterDlg> dialog;
+};
+
+}  // namespace
+
+TEST_F(StarterDialogTest, StartsWithRootsSortedFormatsNoSelectionAndGreyedOptions) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+
+    QComboBox& formats = Formats();
+    ASSERT_EQ(formats.count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(formats.itemText(i), (QStringList{"BMP", "JPEG", "PNG", "TIFF"}[i]));
+    }
+    EXPECT_EQ(formats.currentIndex(), -1);
+    EXPECT_EQ(formats.currentText(), "");
+
+    for (const char* name : {"inputFormatEdit", "inputFormatGroup", "filterScriptGroup",
+                             "filterScriptEdit", "browseFilterButton"}) {
+        EXPECT_FALSE(Get<QWidget>(name).isEnabled()) << name;
+    }
+    for (const char* name : {"startButton", "cancelButton", "sourceTree", "destinationTree",
+                             "outputFormatCombo", "specifyInputFormatCheck", "dontPreserveCheck",
+                             "useFiltersCheck", "runFilterEditorButton"}) {
+        EXPECT_TRUE(Get<QWidget>(name).isEnabled()) << name;
+    }
+    for (const char* name : {"specifyInputFormatCheck", "dontPreserveCheck", "useFiltersCheck"}) {
+        EXPECT_EQ(Check(name).checkState(), Qt::Unchecked) << name;
+    }
+    for (const char* name :
+         {"selectedSourceEdit", "selectedDestinationEdit", "inputFormatEdit", "filterScriptEdit"}) {
+        EXPECT_EQ(Edit(name).text(), "") << name;
+    }
+
+    const std::vector<std::string> roots = platform::ListRoots();
+    for (const char* name : {"sourceTree", "destinationTree"}) {
+        FolderTreeWidget& tree = Tree(name);
+        EXPECT_EQ(tree.GetListingMode(), folder_tree::ListingMode::FoldersOnly);
+        EXPECT_EQ(tree.GetExpandButtons(), FolderTreeWidget::ExpandButtons::Hidden);
+        ASSERT_EQ(tree.topLevelItemCount(), static_cast<int>(roots.size())) << name;
+        for (size_t i = 0; i < roots.size(); ++i) {
+            EXPECT_EQ(tree.topLevelItem(static_cast<int>(i))->text(0).toStdString(), roots[i]);
+        }
+        EXPECT_EQ(tree.currentItem(), nullptr) << name;
+    }
+
+    EXPECT_EQ(dialog->focusWidget(), &Button("startButton"));
+    EXPECT_TRUE(Button("startButton").isDefault());
+    EXPECT_EQ(prompts->warnings.size(), 0u);
+}
+
+TEST_F(StarterDialogTest, CheckBoxesEnableAndGreyTheirControlsKeepingTheTexts) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    struct Option {
+        const char* box;
+        std::vector<const char*> controls;
+        const char* field;
+    };
+    const Option options[] = {
+        {"specifyInputFormatCheck", {"inputFormatEdit", "inputFormatGroup"}, "inputFormatEdit"},
+        {"useFiltersCheck", {"filterScriptEdit", "filterScriptGroup", "browseFilterButton"},
+         "filterScriptEdit"},
+    };
+    for (const Option& option : options) {
+        SCOPED_TRACE(option.box);
+        Click(Check(option.box));
+        for (const char* control : option.controls) EXPECT_TRUE(Get<QWidget>(control).isEnabled());
+        QTest::keyClicks(&Edit(option.field), "JPG x");
+
+        Click(Check(option.box));
+        for (const char* control : option.controls) EXPECT_FALSE(Get<QWidget>(control).isEnabled());
+        EXPECT_EQ(Edit(option.field).text(), "JPG x");
+        EXPECT_TRUE(Button("runFilterEditorButton").isEnabled());
+
+        Click(Check(option.box));
+        EXPECT_TRUE(Edit(option.field).isEnabled());
+        EXPECT_EQ(Edit(option.field).text(), "JPG x");
+    }
+}
+
+TEST_F(StarterDialogTest, MissingValuesAreReportedFirstOneOnlyInOrder) {
+    struct Case {
+        bool source, destination, format;
+        Warning expected;
+    };
+    const Case cases[] = {
+        {false, false, false, kMissingSource},  {false, true, true, kMissingSource},
+        {true, false, true, kMissingDestination}, {true, false, false, kMissingDestination},
+        {true, true, false, kMissingFormat},
+    };
+    standIns.Install("pixmill");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << c.destination << c.format);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        if (c.source) ClickItem(Tree("sourceTree"), Tree("sourceTree").topLevelItem(0));
+        if (c.destination) {
+            ClickItem(Tree("destinationTree"), Tree("destinationTree").topLevelItem(0));
+        }
+        if (c.format) ChooseFormat("PNG");
+        const Values before = Snapshot();
+
+        Click(Button("startButton"));
+        EXPECT_EQ(prompts->warnings, std::vector<Warning>{c.expected});
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(Snapshot(), before);
+    }
+    EXPECT_TRUE(standIns.Runs().empty());
+}
+
+TEST_F(StarterDialogTest, SelectingInATreeFillsOnlyItsOwnField) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    FolderTreeWidget& source = Tree("sourceTree");
+    FolderTreeWidget& destination = Tree("destinationTree");
+    QTreeWidgetItem* lastDestinationRoot =
+        destination.topLevelItem(destination.topLevelItemCount() - 1);
+
+    ClickItem(source, source.topLevelItem(0));
+    EXPECT_EQ(Edit("selectedSourceEdit").text(), "/");
+    EXPECT_EQ(Edit("selectedDestinationEdit").text(), "");
+
+    ClickItem(destination, lastDestinationRoot);
+    EXPECT_EQ(Edit("selectedDestinationEdit").text(), lastDestinationRoot->text(0));
+    EXPECT_EQ(Edit("selectedSourceEdit").text(), "/");
+
+    // The keyboard moves the selection just as well.
+    source.setFocus();
+    QTest::keyClick(&source, Qt::Key_End);
+    EXPECT_EQ(Edit("selectedSourceEdit").text(),
+              source.topLevelItem(source.topLevelItemCount() - 1)->text(0));
+    EXPECT_EQ(Edit("selectedDestinationEdit").text(), lastDestinationRoot->text(0));
+    EXPECT_TRUE(prompts->warnings.empty());
+}
+
+TEST_F(StarterDialogTest, StartRunsTheConverterWithTheDialogsValuesAndKeepsThem) {
+    standIns.Install("pixmill");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    FillRequiredValues("JPEG");
+    Edit("selectedDestinationEdit").setText("/srv/My Photos/out");
+    Click(Check("specifyInputFormatCheck"));
+    QTest::keyClicks(&Edit("inputFormatEdit"), "JPG");
+    Click(Check("useFiltersCheck"));
+    QTest::keyClicks(&Edit("filterScriptEdit"), "/home/ann/warm and soft.fil");
+    Click(Check("dontPreserveCheck"));
+    const Values before = Snapshot();
+
+    Click(Button("startButton"));
+    EXPECT_TRUE(prompts->warnings.empty());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(standIns.Runs(), (std::vector<Arguments>{{"/", "/srv/My Photos/out", "-jpeg", "JPG",
+                                                        "/home/ann/warm and soft.fil",
+                                                        "-nopres"}}));
+
+    // Unchecked boxes leave their fields out, whatever the fields hold; Enter runs "Start".
+    Click(Check("specifyInputFormatCheck"));
+    Click(Check("useFiltersCheck"));
+    Click(Check("dontPreserveCheck"));
+    ChooseFormat("TIFF");
+    Edit("selectedSourceEdit").setFocus();
+    QTest::keyClick(&Edit("selectedSourceEdit"), Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(prompts->warnings.empty());
+    const std::vector<Arguments> runs = standIns.Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NE(std::find(runs.begin(), runs.end(), Arguments{"/", "/srv/My Photos/out", "-tiff"}),
+              runs.end());
+}
+
+TEST_F(StarterDialogTest, WhileTheConverterRunsTheDialogTakesNoInputButRepaints) {
+    standIns.Install("pixmill", standIns.WaitForRelease());
+    ASSERT_NO_FATAL_FAILURE(Open());
+    FillRequiredValues("BMP");
+
+    // A filter that counts paint events the dialog gets while it waits.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+
+    // Acts once the wait has begun, which the wait cursor shows.
+    bool checkedWhileWaiting = false;
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        if (cursor == nullptr || checkedWhileWaiting) return;
+        checkedWhileWaiting = true;
+        probe.stop();
+        EXPECT_EQ(cursor->shape(), Qt::WaitCursor);
+        Click(Button("startButton"));
+        Click(Button("cancelButton"));
+        Click(Check("useFiltersCheck"));
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        dialog->close();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(Check("useFiltersCheck").isChecked());
+
+        dialog->installEventFilter(&counter);
+        dialog->update();
+        QTimer::singleShot(200, dialog.get(), [&] { standIns.Release(); });
+    });
+    probe.start();
+    Click(Button("startButton"));
+
+    EXPECT_TRUE(checkedWhileWaiting);
+    dialog->removeEventFilter(&counter);
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(prompts->warnings.empty());
+    EXPECT_EQ(standIns.Runs().size(), 1u);
+
+    // Input reaches the dialog again afterwards.
+    Click(Check("useFiltersCheck"));
+    EXPECT_TRUE(Check("useFiltersCheck").isChecked());
+}
+
+TEST_F(StarterDialogTest, NoConverterToBeFoundIsAProcessErrorAndTheDialogStaysUsable) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    FillRequiredValues("PNG");
+    const Values before = Snapshot();
+
+    Click(Button("startButton"));
+    EXPECT_EQ(prompts->warnings, std::vector<Warning>{kProcessError});
+    EXPECT_EQ(Snapshot(), before);
+
+    // Once the converter is there, the same press runs it.
+    standIns.Install("pixmill");
+    Click(Button("startButton"));
+    EXPECT_EQ(prompts->warnings.size(), 1u);
+    EXPECT_EQ(standIns.Runs(), (std::vector<Arguments>{{"/", "/", "-png"}}));
+}
+
+TEST_F(StarterDialogTest, FilterEditorStartsWithoutArgumentsAndIsNotWaitedFor) {
+    standIns.Install("Pixmill_FilterEditor", standIns.WaitForRelease());
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Click(Check("useFiltersCheck"));
+    QTest::keyClicks(&Edit("filterScriptEdit"), "/tmp/a.fil");
+
+    // Both clicks return while the editors still run.
+    Click(Button("runFilterEditorButton"));
+    Click(Button("runFilterEditorButton"));
+    EXPECT_TRUE(prompts->warnings.empty());
+    EXPECT_EQ(dialog->findChildren<ProcessWatcher*>().size(), 2);
+
+    standIns.Release();
+    // Each editor's end is noticed and collected, so none is left behind as a zombie.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->findChildren<ProcessWatcher*>().empty(); },
+                                20000));
+    EXPECT_EQ(standIns.Runs(), (std::vector<Arguments>{{}, {}}));
+}
+
+TEST_F(StarterDialogTest, FilterEditorMissingIsAProcessError) {
+    ASSERT_NO_FATAL_FAILURE(Open(platform::ProgramSearch{}));
+    Click(Button("runFilterEditorButton"));
+    EXPECT_EQ(prompts->warnings, std::vector<Warning>{kProcessError});
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(StarterDialogTest, BrowseWritesTheChosenFileAndCancelChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Click(Check("useFiltersCheck"));
+    QTest::keyClicks(&Edit("filterScriptEdit"), "typed.fil");
+
+    prompts->nextFile = std::nullopt;
+    Click(Button("browseFilterButton"));
+    EXPECT_EQ(prompts->fileDialogs, 1);
+    EXPECT_EQ(Edit("filterScriptEdit").text(), "typed.fil");
+
+    prompts->nextFile = QString("/home/ann/filters/warm.fil");
+    Click(Button("browseFilterButton"));
+    EXPECT_EQ(prompts->fileDialogs, 2);
+    EXPECT_EQ(Edit("filterScriptEdit").text(), "/home/ann/filters/warm.fil");
+}
+
+TEST_F(StarterDialogTest, EscapeAndCancelCloseEnterDoesNot) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    QTest::keyClick(dialog.get(), Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(prompts->warnings, std::vector<Warning>{kMissingSource});
+
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Click(Button("cancelButton"));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_TRUE(prompts->warnings.empty());
+}
