@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    std::string folder = (std::filesystem::temp_directory_path() / "pixmill-preview-XXXXXX").string();
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "pixmill-preview-XXXXXX").string();
     if (!mkdtemp(folder.data())) return 1;
     const std::filesystem::path jpeg = std::filesystem::path(folder) / "photo.jpg";
     WritePhotoJpeg(jpeg);
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
     // it, filters that copy each new image back into that section, the box's copy.
     std::vector<double> literal;
     for (int run = 0; run < 7; ++run) {
-        std::u16string script = u"FILTER_RESIZE(3000, 2000);FILTER_CONTRAST(1.2, 128);FILTER_ROTATE(1);";
+        std::u16string script =
+            u"FILTER_RESIZE(3000, 2000);FILTER_CONTRAST(1.2, 128);FILTER_ROTATE(1);";
         StripScriptText(script);
         CallbackReporter reporter(nullptr);
         FilterChain chain;
@@ -170,8 +172,9 @@ int main(int argc, char** argv) {
                 *std::min_element(total.begin(), total.end()));
     std::printf("  of which painting the preview box: median %.2f ms\n", Median(paint));
     std::printf("  the 32-bit copy of the source alone: median %.1f ms\n", Median(copy));
-    std::printf("the same with a working copy and copies back after each new image: median %.1f ms\n",
-                Median(literal));
+    std::printf(
+        "the same with a working copy and copies back after each new image: median %.1f ms\n",
+        Median(literal));
 
     std::filesystem::remove_all(folder);
     return 0;

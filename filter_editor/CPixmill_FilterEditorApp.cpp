@@ -7,7 +7,8 @@
 
 int CPixmill_FilterEditorApp::Run(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(CPixmill_FilterEditorDlg::kApplicationTitle));
+    QApplication::setApplicationName(
+        QString::fromLatin1(CPixmill_FilterEditorDlg::kApplicationTitle));
     QApplication::setApplicationDisplayName(QStringLiteral("Pixmill Filter File Editor"));
     QApplication::setApplicationVersion(QStringLiteral("2.0.0.1"));
     QApplication::setOrganizationName(QStringLiteral("Pixmill"));

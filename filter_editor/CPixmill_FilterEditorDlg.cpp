@@ -23,10 +23,13 @@
 namespace {
 
 QString FromU16(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
 }
 
-std::u16string ToU16(const QString& text) { return text.toStdU16String(); }
+std::u16string ToU16(const QString& text) {
+    return text.toStdU16String();
+}
 
 std::filesystem::path NativePath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
@@ -75,11 +78,21 @@ CPixmill_FilterEditorDlg::CPixmill_FilterEditorDlg(std::unique_ptr<EditorPrompts
 
 CPixmill_FilterEditorDlg::~CPixmill_FilterEditorDlg() = default;
 
-CDIBStatic& CPixmill_FilterEditorDlg::SourceBox() const { return *m_Ui->sourceBox; }
-CDIBStatic& CPixmill_FilterEditorDlg::PreviewBox() const { return *m_Ui->previewBox; }
-FolderTreeWidget& CPixmill_FilterEditorDlg::FolderTree() const { return *m_Ui->folderTree; }
-ScriptEdit& CPixmill_FilterEditorDlg::ScriptBox() const { return *m_Ui->scriptEdit; }
-QComboBox& CPixmill_FilterEditorDlg::InsertList() const { return *m_Ui->insertList; }
+CDIBStatic& CPixmill_FilterEditorDlg::SourceBox() const {
+    return *m_Ui->sourceBox;
+}
+CDIBStatic& CPixmill_FilterEditorDlg::PreviewBox() const {
+    return *m_Ui->previewBox;
+}
+FolderTreeWidget& CPixmill_FilterEditorDlg::FolderTree() const {
+    return *m_Ui->folderTree;
+}
+ScriptEdit& CPixmill_FilterEditorDlg::ScriptBox() const {
+    return *m_Ui->scriptEdit;
+}
+QComboBox& CPixmill_FilterEditorDlg::InsertList() const {
+    return *m_Ui->insertList;
+}
 
 void CPixmill_FilterEditorDlg::OnInitDialog() {
     WriteScriptBox();
@@ -104,9 +117,13 @@ void CPixmill_FilterEditorDlg::FillInsertList() {
     m_Ui->insertList->setCurrentIndex(-1);
 }
 
-void CPixmill_FilterEditorDlg::ReadScriptBox() { m_ScriptText = m_Ui->scriptEdit->toPlainText(); }
+void CPixmill_FilterEditorDlg::ReadScriptBox() {
+    m_ScriptText = m_Ui->scriptEdit->toPlainText();
+}
 
-void CPixmill_FilterEditorDlg::WriteScriptBox() { m_Ui->scriptEdit->setPlainText(m_ScriptText); }
+void CPixmill_FilterEditorDlg::WriteScriptBox() {
+    m_Ui->scriptEdit->setPlainText(m_ScriptText);
+}
 
 void CPixmill_FilterEditorDlg::OnTreeSelChanged(const QString&, const QByteArray& nativePath) {
     m_Ui->sourceBox->LoadFile(nativePath.toStdString());

@@ -6,7 +6,7 @@ namespace editor_ids {
 
 inline constexpr int kDialogTemplate = 102;
 
-inline constexpr int kQuit = 1;  // the default button (OK)
+inline constexpr int kQuit = 1;    // the default button (OK)
 inline constexpr int kCancel = 2;  // the Escape key
 inline constexpr int kSourceBox = 1000;
 inline constexpr int kFolderTree = 1001;

@@ -11,7 +11,8 @@ struct ImagePlacement {
     int height = 0;
 };
 
-constexpr ImagePlacement FitAndCentre(int interiorLeft, int interiorTop, int W, int H, int w, int h) {
+constexpr ImagePlacement FitAndCentre(int interiorLeft, int interiorTop, int W, int H, int w,
+                                      int h) {
     ImagePlacement p;
     if (W <= 0 || H <= 0) return p;  // no interior: nothing to draw
     if (w > W || h > H) {

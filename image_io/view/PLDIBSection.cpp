@@ -38,9 +38,10 @@ void PLDIBSection::AllocateStorage(int width, int height, const PLPixelFormat& f
         m_PixelBlock = PLAllocatePixelBlock(pixelBytes);
         m_PixelBytes = pixelBytes;
         m_pBMI = new (m_HeaderBlock.get()) PLBitmapInfoHeader;
-        m_pClrTab = tableBytes > 0
-                        ? reinterpret_cast<PLPixel32*>(m_HeaderBlock.get() + sizeof(PLBitmapInfoHeader))
-                        : nullptr;
+        m_pClrTab =
+            tableBytes > 0
+                ? reinterpret_cast<PLPixel32*>(m_HeaderBlock.get() + sizeof(PLBitmapInfoHeader))
+                : nullptr;
         m_pBits = m_PixelBlock.get();
         ResetInfo(width, height, format);
         FillHeader();

@@ -20,7 +20,9 @@
 #include "ScratchFolder.h"
 #include "ScriptEdit.h"
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 // One message box as the editor asked for it, with what the boxes showed at that moment.
 struct ShownMessage {

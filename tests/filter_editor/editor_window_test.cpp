@@ -1,6 +1,6 @@
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QGroupBox>
 
 #include "CommandTemplates.h"
 #include "EditorControlIds.h"
@@ -29,7 +29,8 @@ const ControlCase kControls[] = {
     {"filterFileGroup", -1, "Filter file", {195, 452, 606, 374}},
     {"openButton", 1005, "Open", {201, 465, 81, 23}},
     {"saveAsButton", 1006, "Save As..", {288, 465, 81, 23}},
-    {"noteLabel", -1,
+    {"noteLabel",
+     -1,
      "For additional information regarding Pixmill filters, take a look at the \"docs\" folder "
      "in the Pixmill installation directory.",
      {14, 835, 705, 21}},  // wider than the template: fonts here run wider
@@ -64,9 +65,9 @@ TEST_F(EditorTest, WindowFollowsTheTemplate) {
     EXPECT_TRUE(dialog->findChild<QPushButton*>("quitButton")->isDefault());
 
     // Tab order of the template, over the controls that take the focus.
-    const std::vector<QString> order = {"quitButton",  "folderTree",   "scriptEdit",
-                                        "previewButton", "openButton", "saveAsButton",
-                                        "insertList",  "insertButton", "quitButton"};
+    const std::vector<QString> order = {"quitButton",    "folderTree",   "scriptEdit",
+                                        "previewButton", "openButton",   "saveAsButton",
+                                        "insertList",    "insertButton", "quitButton"};
     QWidget* w = dialog->findChild<QWidget*>("quitButton");
     for (size_t i = 1; i < order.size(); ++i) {
         // A tree or text box hands the focus on from its own frame, not from its viewport.

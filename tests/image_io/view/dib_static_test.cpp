@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <cstring>
 #include <QTest>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -16,9 +16,13 @@ namespace {
 
 const std::string kData = PIXMILL_IMAGE_IO_DATA;
 
-QColor Button(const CDIBStatic& box) { return box.palette().color(QPalette::Button); }
+QColor Button(const CDIBStatic& box) {
+    return box.palette().color(QPalette::Button);
+}
 
-QImage Grab(CDIBStatic& box) { return box.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage Grab(CDIBStatic& box) {
+    return box.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 // The file decoded on its own and brought to 32 bits: what the box must show.
 std::unique_ptr<PLAnyBmp> Decoded32(const std::string& path) {
@@ -104,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Readers, CDIBStaticFormatTest,
 TEST(CDIBStaticTest, FoldersMissingPathsAndNonImagesLeaveTheBoxEmpty) {
     ScratchFolder disk;
     disk.MakeFolder("folder.bmp");
-    for (const std::string& path : {kData + "/text.txt", disk.Path("folder.bmp"),
-                                    disk.Path("missing.bmp"), kData + "/truncated.png",
-                                    std::string("/")}) {
+    for (const std::string& path :
+         {kData + "/text.txt", disk.Path("folder.bmp"), disk.Path("missing.bmp"),
+          kData + "/truncated.png", std::string("/")}) {
         CDIBStatic box;
         ASSERT_TRUE(box.LoadFile(kData + "/rgb24.bmp"));
         EXPECT_FALSE(box.LoadFile(path)) << path;
@@ -128,7 +132,8 @@ TEST(CDIBStaticTest, LargeImageIsShrunkToFitCentredAndTheRingIsNeverPainted) {
     const PLPixel32 red(200, 0, 0);
     EXPECT_TRUE(box.ShowBitmap(*Solid(800, 600, red)));
     EXPECT_TRUE(box.hasImage());
-    const QImage shot = window.grab(box.geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage shot =
+        window.grab(box.geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
     // 382 x 286 at 1, 65.
     const QRgb drawn = qRgb(200, 0, 0);
     EXPECT_EQ(shot.pixel(1, 65), drawn);

@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
     Interior382x414, FitAndCentreTest,
     ::testing::Values(FitCase{100, 50, 1.0, 142, 183, 100, 50},
                       FitCase{101, 50, 1.0, 141, 183, 101, 50},
-                      FitCase{382, 414, 1.0, 1, 1, 382, 414},     // exactly the interior
+                      FitCase{382, 414, 1.0, 1, 1, 382, 414},  // exactly the interior
                       FitCase{800, 600, 1 / (800.0 / 382), 1, 65, 382, 286},
                       FitCase{3000, 4000, 1 / (4000.0 / 414), 37, 1, 310, 414},
                       FitCase{383, 10, 1 / (383.0 / 382), 1, 203, 381, 9},  // truncation
