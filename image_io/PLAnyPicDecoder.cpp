@@ -10,6 +10,7 @@
 #include "PLPNGDecoder.h"
 #include "PLPendingDecoder.h"
 #include "PLTIFFDecoder.h"
+#include "PLWEMFDecoder.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ PLAnyPicDecoder::PLAnyPicDecoder() {
         std::make_unique<PLPendingDecoder>("SGI RGB files cannot be read yet.");
     m_Readers[Index(PLPicType::Iff85)] =
         std::make_unique<PLPendingDecoder>("IFF-85 files cannot be read yet.");
-    m_Readers[Index(PLPicType::Wmf)] = std::make_unique<PLPendingDecoder>(
-        "Windows Metafile functions failed to load this image.");
+    m_Readers[Index(PLPicType::Wmf)] = std::make_unique<PLWEMFDecoder>();
 }
 
 PLAnyPicDecoder::~PLAnyPicDecoder() = default;

@@ -66,3 +66,6 @@ python3 make_references.py gif             # local_table.gif offscreen.gif
 head -c 60 pal16.gif > truncated.gif
 
 python3 make_references.py eps             # preview.eps preview_zero_length.eps
+
+# Metafiles: written record by record.
+python3 make_metafiles.py                  # shapes.wmf shapes.emf
