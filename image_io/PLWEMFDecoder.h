@@ -15,8 +15,10 @@
 //   plain      no size: 320 x 200.
 // A width below 1 becomes 320, a height below 1 becomes 200. Delivers "X8R8G8B8" with the
 // unused byte 255, at 96 dpi where the size came from physical units (else 0).
-// Data that is no metafile, or that draws nothing the player understands, fails with code 6;
-// a natural size beyond the bitmap ceiling fails with code 10.
+// Text records are not drawn (the picture does not depend on the fonts of the machine); the
+// player's other choices are listed at metafile::GdiCanvas. Data that is no metafile, or that
+// draws nothing the player understands, fails with code 6; a natural size beyond the bitmap
+// ceiling fails with code 10.
 class PLWEMFDecoder : public PLPicDecoder {
 public:
     PLBmpInfo ReadHeader(PLDataSource& source) override;

@@ -14,6 +14,7 @@
 #include "PLJPEGDecoder.h"
 #include "PLPNGDecoder.h"
 #include "PLTIFFDecoder.h"
+#include "PLWEMFDecoder.h"
 #include "PLTextException.h"
 
 namespace {
@@ -44,6 +45,23 @@ void ReadDirectly(const uint8_t* data, size_t size) {
     reader.Close();
 }
 
+// The metafile reader renders every pixel of its natural size: keep pictures small here so
+// that the time goes into the records.
+void ReadMetafile(const uint8_t* data, size_t size) {
+    PLWEMFDecoder reader;
+    PLDataSource source(data, size);
+    try {
+        const PLBmpInfo info = reader.ReadHeader(source);
+        if (int64_t{info.Width()} * info.Height() <= (int64_t{1} << 20)) {
+            SmallBmp bmp;
+            bmp.AllocateLike(info);
+            reader.GetImage(bmp);
+        }
+    } catch (const PLTextException&) {
+    }
+    reader.Close();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadDirectly<PLPNGDecoder>(data, size);
     ReadDirectly<PLTIFFDecoder>(data, size);
     ReadDirectly<PLGIFDecoder>(data, size);
+    ReadMetafile(data, size);
     return 0;
 }

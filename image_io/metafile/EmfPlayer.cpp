@@ -16,6 +16,12 @@ constexpr uint32_t kSignature = 0x464D4520;  // " EMF"
 constexpr size_t kRecordHeaderBytes = 8;
 constexpr double kHundredthsOfMmPerInch = 2540.0;
 constexpr uint32_t kStockObject = 0x80000000u;
+constexpr uint32_t kRgnAnd = 1;
+constexpr uint32_t kRgnCopy = 5;
+
+// The clip combinations played: intersecting and replacing. Uniting, subtracting and
+// exclusive-or with a path or region are skipped rather than clipping wrongly.
+bool IsClipMode(uint32_t mode) { return mode == kRgnAnd || mode == kRgnCopy; }
 
 enum Type : uint32_t {
     kHeader = 1,
@@ -260,7 +266,9 @@ void EmfPlayer::Play(uint32_t type, const RecordView& r) {
     case kStrokeAndFillPath: c.StrokeAndFillPath(); break;
     case kStrokePath: c.StrokePath(); break;
     case kAbortPath: c.AbortPath(); break;
-    case kSelectClipPath: if (has(12)) c.SelectClipPath(r.U32(8)); break;
+    case kSelectClipPath:
+        if (has(12) && IsClipMode(r.U32(8))) c.SelectClipPath(r.U32(8));
+        break;
     case kExtSelectClipRgn: ClipRegion(r); break;
     case kBitBlt:
     case kStretchBlt:
@@ -332,9 +340,10 @@ void EmfPlayer::ClipRegion(const RecordView& r) {
                 corners.push_back(Pt32(r, o + 8));
             }
         }
-    } else if (mode != 5) {
+    } else if (mode != kRgnCopy) {
         return;  // only a copy may come without a region (it removes the clip)
     }
+    if (!IsClipMode(mode)) return;
     m_Canvas.SelectClipRects(corners, mode);
 }
 

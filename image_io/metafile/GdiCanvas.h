@@ -96,7 +96,7 @@ public:
     void FillPath();
     void StrokePath();
     void StrokeAndFillPath();
-    // mode: 1 AND, 5 COPY; others are treated as AND.
+    // mode 5 (copy) replaces the clip with the path, any other intersects it.
     void SelectClipPath(uint32_t mode);
     void IntersectClipRect(PointD a, PointD b);
     void ExcludeClipRect(PointD a, PointD b);

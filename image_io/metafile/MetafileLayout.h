@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "GdiTypes.h"
+#include "Geometry.h"
 
 namespace metafile {
 

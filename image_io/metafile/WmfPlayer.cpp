@@ -34,7 +34,11 @@ enum Function : uint16_t {
     kSetBkColor = 0x0201,
     kSetWindowOrg = 0x020B,
     kSetWindowExt = 0x020C,
+    kSetViewportOrg = 0x020D,
+    kSetViewportExt = 0x020E,
     kOffsetWindowOrg = 0x020F,
+    kOffsetViewportOrg = 0x0211,
+    kScaleViewportExt = 0x0412,
     kLineTo = 0x0213,
     kMoveTo = 0x0214,
     kCreatePenIndirect = 0x02FA,
@@ -131,8 +135,13 @@ void WmfPlayer::Play(uint16_t function, const RecordView& r) {
     case kScaleWindowExt:
         if (words >= 4) c.ScaleWindowExt(W(r, 3), W(r, 2), W(r, 1), W(r, 0));
         break;
-    // The viewport is the player's: it maps the picture onto the image, whatever the records
-    // ask of their own device.
+    case kSetViewportOrg:
+    case kSetViewportExt:
+    case kOffsetViewportOrg:
+    case kScaleViewportExt:
+        // The viewport is the player's: it maps the picture onto the image, whatever the
+        // records ask of the device they were recorded for.
+        break;
     case kMoveTo: if (words >= 2) c.MoveTo(Pt(r, 1, 0)); break;
     case kLineTo: if (words >= 2) c.LineTo(Pt(r, 1, 0)); break;
     case kRectangle: if (words >= 4) c.Rectangle(Pt(r, 3, 2), Pt(r, 1, 0)); break;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,69 @@ TEST(Metafile, PictureWiderThanOneCairoSurfaceIsDrawnWhole) {
     EXPECT_EQ(PixelAt(bmp, 32000, 3), kRed);
     EXPECT_EQ(PixelAt(bmp, 32999, 3), kRed);
     EXPECT_EQ(PixelAt(bmp, 33000, 3), kWhite);
+}
+
+// A 96 x 96-pixel Windows metafile (one unit a pixel) with the given records.
+std::unique_ptr<PLAnyBmp> Play96(std::initializer_list<Bytes> records) {
+    auto bmp = std::make_unique<PLAnyBmp>();
+    Decode(Wmf(Placeable(0, 0, 96, 96, 96), records), *bmp);
+    return bmp;
+}
+
+const Bytes kGreenBrush = Concat({WmfRecord(0x02FC, {0, 0xFF00, 0x0000, 0}), WmfRecord(0x012D, {2})});
+
+TEST(Metafile, ClippingFollowsSavedStates) {
+    const auto bmp = Play96({kRedBrush, WmfRecord(0x001E, {}),                  // SaveDC
+                                 WmfRecord(0x0416, {48, 48, 0, 0}),                 // IntersectClipRect
+                                 WmfRecord(0x0415, {24, 24, 0, 0}),                 // ExcludeClipRect
+                                 WmfRectangle(0, 0, 96, 96), WmfRecord(0x0127, {-1}),  // RestoreDC
+                                 kGreenBrush, WmfRectangle(48, 48, 96, 96)});
+    EXPECT_EQ(PixelAt(*bmp, 12, 12), kWhite);  // excluded
+    EXPECT_EQ(PixelAt(*bmp, 36, 36), kRed);
+    EXPECT_EQ(PixelAt(*bmp, 60, 20), kWhite);  // outside the clip
+    EXPECT_EQ(PixelAt(*bmp, 72, 72), kGreen);  // the clip went with the restored state
+}
+
+TEST(Metafile, PolygonFillModes) {
+    const Bytes squares = WmfRecord(0x0538, {2, 4, 4, 0, 0, 96, 0, 96, 96, 0, 96,
+                                             24, 24, 72, 24, 72, 72, 24, 72});
+    const auto alternate = Play96({kRedBrush, squares});
+    EXPECT_EQ(PixelAt(*alternate, 10, 10), kRed);
+    EXPECT_EQ(PixelAt(*alternate, 48, 48), kWhite);
+    const auto winding = Play96({kRedBrush, WmfRecord(0x0106, {2}), squares});
+    EXPECT_EQ(PixelAt(*winding, 48, 48), kRed);
+}
+
+TEST(Metafile, PieTakesItsSectorCounterClockwise) {
+    // From the right-hand point to the top one: the upper right quarter.
+    const auto bmp = Play96({kRedBrush, WmfRecord(0x081A, {0, 48, 48, 96, 96, 96, 0, 0})});
+    EXPECT_EQ(PixelAt(*bmp, 72, 24), kRed);
+    for (auto [x, y] : {std::pair{24, 24}, {24, 72}, {72, 72}}) EXPECT_EQ(PixelAt(*bmp, x, y), kWhite);
+}
+
+TEST(Metafile, HatchedBrushShowsTheBackgroundWhenOpaque) {
+    const Bytes hatched = Concat({WmfRecord(0x02FC, {2, 0x0000, 0x00FF, 4}), WmfRecord(0x012D, {2})});
+    const Bytes greenBackground = WmfRecord(0x0201, {0xFF00, 0x0000});
+    for (bool opaque : {true, false}) {
+        const auto bmp = Play96({kRedBrush, hatched, greenBackground,
+                                     WmfRecord(0x0102, {opaque ? 2 : 1}), WmfRectangle(0, 0, 96, 96)});
+        int hatch = 0, ground = 0, other = 0;
+        for (int y = 8; y < 88; ++y) {
+            for (int x = 8; x < 88; ++x) {
+                const PLPixel32 p = PixelAt(*bmp, x, y);
+                if (p == kBlue) {
+                    ++hatch;
+                } else if (p == (opaque ? kGreen : kWhite)) {
+                    ++ground;
+                } else {
+                    ++other;
+                }
+            }
+        }
+        EXPECT_GT(hatch, 0) << opaque;
+        EXPECT_GT(ground, hatch) << opaque;
+        EXPECT_EQ(other, 0) << opaque;
+    }
 }
 
 // Records that lie about their contents: each is played after a red rectangle over the top
