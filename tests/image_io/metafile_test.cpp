@@ -300,6 +300,18 @@ TEST(Metafile, HatchedBrushShowsTheBackgroundWhenOpaque) {
     }
 }
 
+TEST(Metafile, DrawingBeyondTheWorkBudgetIsLeftOut) {
+    // Ten thousand fills of the whole picture spend the budget (64 pictures' worth of pixels
+    // plus a floor of 2^26); the last rectangle is not drawn, and the read still succeeds.
+    Bytes fills;
+    for (int i = 0; i < 10000; ++i) {
+        const Bytes fill = WmfRectangle(0, 0, 96, 96);
+        fills.insert(fills.end(), fill.begin(), fill.end());
+    }
+    const auto bmp = Play96({kRedBrush, fills, kGreenBrush, WmfRectangle(0, 0, 10, 10)});
+    EXPECT_EQ(PixelAt(*bmp, 5, 5), kRed);
+}
+
 // Records that lie about their contents: each is played after a red rectangle over the top
 // left quarter and followed by nothing, and must neither crash nor spoil that rectangle.
 TEST(Metafile, HostileWindowsRecordsAreSkipped) {
