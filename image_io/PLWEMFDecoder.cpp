@@ -45,7 +45,8 @@ void PlayTile(const uint8_t* data, size_t size, const metafile::MetafileLayout& 
     const uint8_t* pixels = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     for (int row = 0; row < h; ++row) {
-        const auto* src = reinterpret_cast<const uint32_t*>(pixels + static_cast<ptrdiff_t>(row) * stride);
+        const auto* src =
+            reinterpret_cast<const uint32_t*>(pixels + static_cast<ptrdiff_t>(row) * stride);
         uint8_t* dst = bmp.Rows()[y + row] + static_cast<size_t>(x) * 4;
         for (int col = 0; col < w; ++col, dst += 4) {
             const uint32_t v = src[col];

@@ -14,8 +14,8 @@
 #include "PLJPEGDecoder.h"
 #include "PLPNGDecoder.h"
 #include "PLTIFFDecoder.h"
-#include "PLWEMFDecoder.h"
 #include "PLTextException.h"
+#include "PLWEMFDecoder.h"
 
 namespace {
 

@@ -39,25 +39,27 @@ void DevicePath::Close() {
     if (!m_Ops.empty()) m_Ops.push_back({Kind::Close, {}});
 }
 
-void DevicePath::Clear() { m_Ops.clear(); }
+void DevicePath::Clear() {
+    m_Ops.clear();
+}
 
 void DevicePath::Emit(cairo_t* cr, double dx, double dy) const {
     cairo_new_path(cr);
     for (const Op& op : m_Ops) {
         switch (op.kind) {
-        case Kind::Move:
-            cairo_move_to(cr, op.p[0].x + dx, op.p[0].y + dy);
-            break;
-        case Kind::Line:
-            cairo_line_to(cr, op.p[0].x + dx, op.p[0].y + dy);
-            break;
-        case Kind::Curve:
-            cairo_curve_to(cr, op.p[0].x + dx, op.p[0].y + dy, op.p[1].x + dx, op.p[1].y + dy,
-                           op.p[2].x + dx, op.p[2].y + dy);
-            break;
-        case Kind::Close:
-            cairo_close_path(cr);
-            break;
+            case Kind::Move:
+                cairo_move_to(cr, op.p[0].x + dx, op.p[0].y + dy);
+                break;
+            case Kind::Line:
+                cairo_line_to(cr, op.p[0].x + dx, op.p[0].y + dy);
+                break;
+            case Kind::Curve:
+                cairo_curve_to(cr, op.p[0].x + dx, op.p[0].y + dy, op.p[1].x + dx, op.p[1].y + dy,
+                               op.p[2].x + dx, op.p[2].y + dy);
+                break;
+            case Kind::Close:
+                cairo_close_path(cr);
+                break;
         }
     }
 }

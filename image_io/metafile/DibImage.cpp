@@ -56,8 +56,7 @@ uint32_t Opaque(uint8_t r, uint8_t g, uint8_t b) {
 
 // The decoded pixels as a cairo RGB24 image (native-endian 0x00RRGGBB words).
 CairoSurface ToSurface(const PLAnyBmp& bmp) {
-    CairoSurface surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, bmp.Width(), bmp.Height()));
+    CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, bmp.Width(), bmp.Height()));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_surface_flush(surface.get());
     uint8_t* data = cairo_image_surface_get_data(surface.get());
@@ -74,7 +73,8 @@ CairoSurface ToSurface(const PLAnyBmp& bmp) {
             }
         } else {
             const int bytes = bmp.BitsPerPixel() / 8;  // 3 or 4: B, G, R first
-            for (int x = 0; x < bmp.Width(); ++x, src += bytes) dst[x] = Opaque(src[2], src[1], src[0]);
+            for (int x = 0; x < bmp.Width(); ++x, src += bytes)
+                dst[x] = Opaque(src[2], src[1], src[0]);
         }
     }
     cairo_surface_mark_dirty(surface.get());

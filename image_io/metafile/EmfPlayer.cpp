@@ -21,7 +21,9 @@ constexpr uint32_t kRgnCopy = 5;
 
 // The clip combinations played: intersecting and replacing. Uniting, subtracting and
 // exclusive-or with a path or region are skipped rather than clipping wrongly.
-bool IsClipMode(uint32_t mode) { return mode == kRgnAnd || mode == kRgnCopy; }
+bool IsClipMode(uint32_t mode) {
+    return mode == kRgnAnd || mode == kRgnCopy;
+}
 
 enum Type : uint32_t {
     kHeader = 1,
@@ -93,15 +95,38 @@ enum Type : uint32_t {
 
 bool IsDrawing(uint32_t type) {
     switch (type) {
-    case kPolyBezier: case kPolygon: case kPolyline: case kPolyBezierTo: case kPolylineTo:
-    case kPolyPolyline: case kPolyPolygon: case kSetPixelV: case kEllipse: case kRectangle:
-    case kRoundRect: case kArc: case kChord: case kPie: case kLineTo: case kArcTo:
-    case kFillPath: case kStrokeAndFillPath: case kStrokePath: case kBitBlt: case kStretchBlt:
-    case kStretchDiBits: case kPolyBezier16: case kPolygon16: case kPolyline16:
-    case kPolyBezierTo16: case kPolylineTo16: case kPolyPolyline16: case kPolyPolygon16:
-        return true;
-    default:
-        return false;
+        case kPolyBezier:
+        case kPolygon:
+        case kPolyline:
+        case kPolyBezierTo:
+        case kPolylineTo:
+        case kPolyPolyline:
+        case kPolyPolygon:
+        case kSetPixelV:
+        case kEllipse:
+        case kRectangle:
+        case kRoundRect:
+        case kArc:
+        case kChord:
+        case kPie:
+        case kLineTo:
+        case kArcTo:
+        case kFillPath:
+        case kStrokeAndFillPath:
+        case kStrokePath:
+        case kBitBlt:
+        case kStretchBlt:
+        case kStretchDiBits:
+        case kPolyBezier16:
+        case kPolygon16:
+        case kPolyline16:
+        case kPolyBezierTo16:
+        case kPolylineTo16:
+        case kPolyPolyline16:
+        case kPolyPolygon16:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -113,13 +138,16 @@ void ForEachRecord(const uint8_t* data, size_t size, size_t first, Visit visit) 
     for (size_t count = 0; count < kMaxRecords && size - pos >= kRecordHeaderBytes; ++count) {
         const uint32_t type = PLReadLE32(data + pos);
         const uint32_t bytes = PLReadLE32(data + pos + 4);
-        if (bytes < kRecordHeaderBytes || bytes % 4 != 0 || bytes > size - pos || type == kEof) return;
+        if (bytes < kRecordHeaderBytes || bytes % 4 != 0 || bytes > size - pos || type == kEof)
+            return;
         if (!visit(type, RecordView(data + pos, bytes))) return;
         pos += bytes;
     }
 }
 
-PointD Pt32(const RecordView& r, size_t o) { return {double(r.S32(o)), double(r.S32(o + 4))}; }
+PointD Pt32(const RecordView& r, size_t o) {
+    return {double(r.S32(o)), double(r.S32(o + 4))};
+}
 
 // count points from offset: pairs of 32-bit or (wide == false) 16-bit coordinates.
 std::vector<PointD> Points(const RecordView& r, size_t offset, size_t count, bool wide) {
@@ -164,129 +192,206 @@ void EmfPlayer::Play(uint32_t type, const RecordView& r) {
     GdiCanvas& c = m_Canvas;
     const auto has = [&](size_t bytes) { return r.Size() >= bytes; };
     switch (type) {
-    case kPolyBezier: case kPolygon: case kPolyline: case kPolyBezierTo: case kPolylineTo:
-    case kPolyBezier16: case kPolygon16: case kPolyline16: case kPolyBezierTo16:
-    case kPolylineTo16:
-        Poly(type, r);
-        break;
-    case kPolyPolyline: case kPolyPolygon: case kPolyPolyline16: case kPolyPolygon16:
-        PolyPoly(type, r);
-        break;
-    case kSetWindowExtEx: if (has(16)) c.SetWindowExt(Pt32(r, 8)); break;
-    case kSetWindowOrgEx: if (has(16)) c.SetWindowOrg(Pt32(r, 8)); break;
-    case kSetViewportExtEx: if (has(16)) c.SetViewportExt(Pt32(r, 8)); break;
-    case kSetViewportOrgEx: if (has(16)) c.SetViewportOrg(Pt32(r, 8)); break;
-    case kScaleViewportExtEx:
-        if (has(24)) c.ScaleViewportExt(r.S32(8), r.S32(12), r.S32(16), r.S32(20));
-        break;
-    case kScaleWindowExtEx:
-        if (has(24)) c.ScaleWindowExt(r.S32(8), r.S32(12), r.S32(16), r.S32(20));
-        break;
-    case kSetPixelV: if (has(20)) c.SetPixel(Pt32(r, 8), r.U32(16)); break;
-    case kSetMapMode: if (has(12)) c.SetMapMode(r.S32(8)); break;
-    case kSetBkMode: if (has(12)) c.SetBkMode(r.U32(8)); break;
-    case kSetPolyFillMode: if (has(12)) c.SetPolyFillMode(r.U32(8)); break;
-    case kSetStretchBltMode: if (has(12)) c.SetStretchMode(r.U32(8)); break;
-    case kSetBkColor: if (has(12)) c.SetBkColour(r.U32(8)); break;
-    case kSetArcDirection: if (has(12)) c.SetArcDirection(r.U32(8)); break;
-    case kMoveToEx: if (has(16)) c.MoveTo(Pt32(r, 8)); break;
-    case kLineTo: if (has(16)) c.LineTo(Pt32(r, 8)); break;
-    case kExcludeClipRect: if (has(24)) c.ExcludeClipRect(Pt32(r, 8), Pt32(r, 16)); break;
-    case kIntersectClipRect: if (has(24)) c.IntersectClipRect(Pt32(r, 8), Pt32(r, 16)); break;
-    case kSaveDc: c.SaveDC(); break;
-    case kRestoreDc: if (has(12)) c.RestoreDC(r.S32(8)); break;
-    case kSetWorldTransform: if (has(32)) c.SetWorldTransform(XForm(r, 8)); break;
-    case kModifyWorldTransform: if (has(36)) c.ModifyWorldTransform(XForm(r, 8), r.U32(32)); break;
-    case kSelectObject:
-        if (has(12)) {
-            const uint32_t index = r.U32(8);
-            if (index & kStockObject) {
-                c.SelectStockObject(index & ~kStockObject);
-            } else {
-                c.SelectObject(index);
+        case kPolyBezier:
+        case kPolygon:
+        case kPolyline:
+        case kPolyBezierTo:
+        case kPolylineTo:
+        case kPolyBezier16:
+        case kPolygon16:
+        case kPolyline16:
+        case kPolyBezierTo16:
+        case kPolylineTo16:
+            Poly(type, r);
+            break;
+        case kPolyPolyline:
+        case kPolyPolygon:
+        case kPolyPolyline16:
+        case kPolyPolygon16:
+            PolyPoly(type, r);
+            break;
+        case kSetWindowExtEx:
+            if (has(16)) c.SetWindowExt(Pt32(r, 8));
+            break;
+        case kSetWindowOrgEx:
+            if (has(16)) c.SetWindowOrg(Pt32(r, 8));
+            break;
+        case kSetViewportExtEx:
+            if (has(16)) c.SetViewportExt(Pt32(r, 8));
+            break;
+        case kSetViewportOrgEx:
+            if (has(16)) c.SetViewportOrg(Pt32(r, 8));
+            break;
+        case kScaleViewportExtEx:
+            if (has(24)) c.ScaleViewportExt(r.S32(8), r.S32(12), r.S32(16), r.S32(20));
+            break;
+        case kScaleWindowExtEx:
+            if (has(24)) c.ScaleWindowExt(r.S32(8), r.S32(12), r.S32(16), r.S32(20));
+            break;
+        case kSetPixelV:
+            if (has(20)) c.SetPixel(Pt32(r, 8), r.U32(16));
+            break;
+        case kSetMapMode:
+            if (has(12)) c.SetMapMode(r.S32(8));
+            break;
+        case kSetBkMode:
+            if (has(12)) c.SetBkMode(r.U32(8));
+            break;
+        case kSetPolyFillMode:
+            if (has(12)) c.SetPolyFillMode(r.U32(8));
+            break;
+        case kSetStretchBltMode:
+            if (has(12)) c.SetStretchMode(r.U32(8));
+            break;
+        case kSetBkColor:
+            if (has(12)) c.SetBkColour(r.U32(8));
+            break;
+        case kSetArcDirection:
+            if (has(12)) c.SetArcDirection(r.U32(8));
+            break;
+        case kMoveToEx:
+            if (has(16)) c.MoveTo(Pt32(r, 8));
+            break;
+        case kLineTo:
+            if (has(16)) c.LineTo(Pt32(r, 8));
+            break;
+        case kExcludeClipRect:
+            if (has(24)) c.ExcludeClipRect(Pt32(r, 8), Pt32(r, 16));
+            break;
+        case kIntersectClipRect:
+            if (has(24)) c.IntersectClipRect(Pt32(r, 8), Pt32(r, 16));
+            break;
+        case kSaveDc:
+            c.SaveDC();
+            break;
+        case kRestoreDc:
+            if (has(12)) c.RestoreDC(r.S32(8));
+            break;
+        case kSetWorldTransform:
+            if (has(32)) c.SetWorldTransform(XForm(r, 8));
+            break;
+        case kModifyWorldTransform:
+            if (has(36)) c.ModifyWorldTransform(XForm(r, 8), r.U32(32));
+            break;
+        case kSelectObject:
+            if (has(12)) {
+                const uint32_t index = r.U32(8);
+                if (index & kStockObject) {
+                    c.SelectStockObject(index & ~kStockObject);
+                } else {
+                    c.SelectObject(index);
+                }
             }
-        }
-        break;
-    case kDeleteObject: if (has(12)) c.DeleteObject(r.U32(8)); break;
-    case kCreatePen:
-        if (has(28)) {
-            GdiObject object{ObjectKind::Pen, Pen{r.U32(12), std::abs(double(r.S32(16))), r.U32(24)}, {}};
-            c.StoreObject(r.U32(8), std::move(object));
-        }
-        break;
-    case kExtCreatePen:
-        if (has(48)) {
-            // A pen whose brush is hatched or a pattern draws in its colour.
-            const uint32_t brushStyle = r.U32(36);
-            const uint32_t style = brushStyle == kBsNull ? uint32_t{kPsNull} : r.U32(28);
-            GdiObject object{ObjectKind::Pen, Pen{style, double(r.U32(32)), r.U32(40)}, {}};
-            c.StoreObject(r.U32(8), std::move(object));
-        }
-        break;
-    case kCreateBrushIndirect:
-        if (has(24)) {
-            GdiObject object{ObjectKind::Brush, {}, Brush{r.U32(12), r.U32(16), r.U32(20), nullptr}};
-            c.StoreObject(r.U32(8), std::move(object));
-        }
-        break;
-    case kCreateMonoBrush:
-    case kCreateDibPatternBrushPt:
-        if (has(32)) {
-            GdiObject object{ObjectKind::Brush, {}, Brush{kBsNull, 0, 0, nullptr}};
-            if (r.U32(12) == 0) {  // palette-index colour tables have no colours to show
-                DibImage image = RecordDib(r, 16);
-                if (image.surface) object.brush = Brush{kBsDibPatternPt, 0, 0, Share(std::move(image.surface))};
+            break;
+        case kDeleteObject:
+            if (has(12)) c.DeleteObject(r.U32(8));
+            break;
+        case kCreatePen:
+            if (has(28)) {
+                GdiObject object{
+                    ObjectKind::Pen, Pen{r.U32(12), std::abs(double(r.S32(16))), r.U32(24)}, {}};
+                c.StoreObject(r.U32(8), std::move(object));
             }
-            c.StoreObject(r.U32(8), std::move(object));
-        }
-        break;
-    case kCreatePalette:
-    case kExtCreateFontIndirectW:
-        if (has(12)) c.StoreObject(r.U32(8), GdiObject{ObjectKind::Other, {}, {}});
-        break;
-    case kEllipse: if (has(24)) c.Ellipse(Pt32(r, 8), Pt32(r, 16)); break;
-    case kRectangle: if (has(24)) c.Rectangle(Pt32(r, 8), Pt32(r, 16)); break;
-    case kRoundRect: if (has(32)) c.RoundRect(Pt32(r, 8), Pt32(r, 16), Pt32(r, 24)); break;
-    case kArc:
-    case kChord:
-    case kPie:
-    case kArcTo:
-        if (has(40)) {
-            const auto kind = type == kArc     ? GdiCanvas::ArcKind::Arc
-                              : type == kChord ? GdiCanvas::ArcKind::Chord
-                              : type == kPie   ? GdiCanvas::ArcKind::Pie
-                                               : GdiCanvas::ArcKind::ArcTo;
-            c.Arc(kind, Pt32(r, 8), Pt32(r, 16), Pt32(r, 24), Pt32(r, 32));
-        }
-        break;
-    case kBeginPath: c.BeginPath(); break;
-    case kEndPath: c.EndPath(); break;
-    case kCloseFigure: c.CloseFigure(); break;
-    case kFillPath: c.FillPath(); break;
-    case kStrokeAndFillPath: c.StrokeAndFillPath(); break;
-    case kStrokePath: c.StrokePath(); break;
-    case kAbortPath: c.AbortPath(); break;
-    case kSelectClipPath:
-        if (has(12) && IsClipMode(r.U32(8))) c.SelectClipPath(r.U32(8));
-        break;
-    case kExtSelectClipRgn: ClipRegion(r); break;
-    case kBitBlt:
-    case kStretchBlt:
-        if (has(type == kBitBlt ? 100 : 108)) {
-            const PointD dest = Pt32(r, 24), destSize = Pt32(r, 32);
-            const PointD srcSize = type == kBitBlt ? destSize : Pt32(r, 100);
-            const DibImage image = RecordDib(r, 84);
-            c.DrawDib(image, dest, destSize, Pt32(r, 44), srcSize, r.U32(40), false);
-        }
-        break;
-    case kStretchDiBits:
-        if (has(80) && r.U32(64) == 0) {  // palette-index colour tables cannot be shown
-            const DibImage image = RecordDib(r, 48);
-            c.DrawDib(image, Pt32(r, 24), Pt32(r, 72), Pt32(r, 32), Pt32(r, 40), r.U32(68), true);
-        }
-        break;
-    default:
-        break;  // text, regions, palettes, comments and the rest: skipped by their length
+            break;
+        case kExtCreatePen:
+            if (has(48)) {
+                // A pen whose brush is hatched or a pattern draws in its colour.
+                const uint32_t brushStyle = r.U32(36);
+                const uint32_t style = brushStyle == kBsNull ? uint32_t{kPsNull} : r.U32(28);
+                GdiObject object{ObjectKind::Pen, Pen{style, double(r.U32(32)), r.U32(40)}, {}};
+                c.StoreObject(r.U32(8), std::move(object));
+            }
+            break;
+        case kCreateBrushIndirect:
+            if (has(24)) {
+                GdiObject object{
+                    ObjectKind::Brush, {}, Brush{r.U32(12), r.U32(16), r.U32(20), nullptr}};
+                c.StoreObject(r.U32(8), std::move(object));
+            }
+            break;
+        case kCreateMonoBrush:
+        case kCreateDibPatternBrushPt:
+            if (has(32)) {
+                GdiObject object{ObjectKind::Brush, {}, Brush{kBsNull, 0, 0, nullptr}};
+                if (r.U32(12) == 0) {  // palette-index colour tables have no colours to show
+                    DibImage image = RecordDib(r, 16);
+                    if (image.surface)
+                        object.brush =
+                            Brush{kBsDibPatternPt, 0, 0, Share(std::move(image.surface))};
+                }
+                c.StoreObject(r.U32(8), std::move(object));
+            }
+            break;
+        case kCreatePalette:
+        case kExtCreateFontIndirectW:
+            if (has(12)) c.StoreObject(r.U32(8), GdiObject{ObjectKind::Other, {}, {}});
+            break;
+        case kEllipse:
+            if (has(24)) c.Ellipse(Pt32(r, 8), Pt32(r, 16));
+            break;
+        case kRectangle:
+            if (has(24)) c.Rectangle(Pt32(r, 8), Pt32(r, 16));
+            break;
+        case kRoundRect:
+            if (has(32)) c.RoundRect(Pt32(r, 8), Pt32(r, 16), Pt32(r, 24));
+            break;
+        case kArc:
+        case kChord:
+        case kPie:
+        case kArcTo:
+            if (has(40)) {
+                const auto kind = type == kArc     ? GdiCanvas::ArcKind::Arc
+                                  : type == kChord ? GdiCanvas::ArcKind::Chord
+                                  : type == kPie   ? GdiCanvas::ArcKind::Pie
+                                                   : GdiCanvas::ArcKind::ArcTo;
+                c.Arc(kind, Pt32(r, 8), Pt32(r, 16), Pt32(r, 24), Pt32(r, 32));
+            }
+            break;
+        case kBeginPath:
+            c.BeginPath();
+            break;
+        case kEndPath:
+            c.EndPath();
+            break;
+        case kCloseFigure:
+            c.CloseFigure();
+            break;
+        case kFillPath:
+            c.FillPath();
+            break;
+        case kStrokeAndFillPath:
+            c.StrokeAndFillPath();
+            break;
+        case kStrokePath:
+            c.StrokePath();
+            break;
+        case kAbortPath:
+            c.AbortPath();
+            break;
+        case kSelectClipPath:
+            if (has(12) && IsClipMode(r.U32(8))) c.SelectClipPath(r.U32(8));
+            break;
+        case kExtSelectClipRgn:
+            ClipRegion(r);
+            break;
+        case kBitBlt:
+        case kStretchBlt:
+            if (has(type == kBitBlt ? 100 : 108)) {
+                const PointD dest = Pt32(r, 24), destSize = Pt32(r, 32);
+                const PointD srcSize = type == kBitBlt ? destSize : Pt32(r, 100);
+                const DibImage image = RecordDib(r, 84);
+                c.DrawDib(image, dest, destSize, Pt32(r, 44), srcSize, r.U32(40), false);
+            }
+            break;
+        case kStretchDiBits:
+            if (has(80) && r.U32(64) == 0) {  // palette-index colour tables cannot be shown
+                const DibImage image = RecordDib(r, 48);
+                c.DrawDib(image, Pt32(r, 24), Pt32(r, 72), Pt32(r, 32), Pt32(r, 40), r.U32(68),
+                          true);
+            }
+            break;
+        default:
+            break;  // text, regions, palettes, comments and the rest: skipped by their length
     }
 }
 
@@ -297,11 +402,21 @@ void EmfPlayer::Poly(uint32_t type, const RecordView& r) {
     if (points.empty()) return;
     GdiCanvas& c = m_Canvas;
     switch (wide ? type : type - (kPolyBezier16 - kPolyBezier)) {
-    case kPolyBezier: c.PolyBezier(points); break;
-    case kPolygon: c.Polygon(points); break;
-    case kPolyline: c.Polyline(points); break;
-    case kPolyBezierTo: c.PolyBezierTo(points); break;
-    default: c.PolylineTo(points); break;
+        case kPolyBezier:
+            c.PolyBezier(points);
+            break;
+        case kPolygon:
+            c.Polygon(points);
+            break;
+        case kPolyline:
+            c.Polyline(points);
+            break;
+        case kPolyBezierTo:
+            c.PolyBezierTo(points);
+            break;
+        default:
+            c.PolylineTo(points);
+            break;
     }
 }
 
@@ -355,7 +470,8 @@ std::optional<MetafileLayout> ReadEmfLayout(const uint8_t* data, size_t size) {
         return std::nullopt;
     }
     const uint32_t headerBytes = file.U32(4);
-    if (headerBytes < kMinHeaderBytes || headerBytes % 4 != 0 || headerBytes > size) return std::nullopt;
+    if (headerBytes < kMinHeaderBytes || headerBytes % 4 != 0 || headerBytes > size)
+        return std::nullopt;
 
     MetafileLayout layout;
     layout.enhanced = true;
@@ -386,7 +502,11 @@ std::optional<MetafileLayout> ReadEmfLayout(const uint8_t* data, size_t size) {
         // Reference pixels -> hundredths of a millimetre -> the frame stretched over the picture.
         const double sx = 100.0 / layout.pixelsPerMm.x * double(layout.width) / frameWidth;
         const double sy = 100.0 / layout.pixelsPerMm.y * double(layout.height) / frameHeight;
-        layout.deviceToPicture = {sx, 0, 0, sy, -frameLeft * double(layout.width) / frameWidth,
+        layout.deviceToPicture = {sx,
+                                  0,
+                                  0,
+                                  sy,
+                                  -frameLeft * double(layout.width) / frameWidth,
                                   -frameTop * double(layout.height) / frameHeight};
     } else if (boundsWidth > 0 && boundsHeight > 0) {
         layout.deviceToPicture = Affine::Translation(-boundsLeft, -boundsTop);

@@ -127,8 +127,8 @@ private:
     // The device size of one logical unit (for pen widths and rounded corners).
     double LogicalScale();
 
-    void AddEllipseArc(DevicePath& path, PointD centre, PointD radius, double start,
-                       double sweep, bool connect);
+    void AddEllipseArc(DevicePath& path, PointD centre, PointD radius, double start, double sweep,
+                       bool connect);
     void AddPolygon(DevicePath& path, std::span<const PointD> points);
     void AddRectangle(DevicePath& path, PointD a, PointD b);
     // Where a shape goes: into the open path bracket, or into local to be drawn at once.

@@ -66,12 +66,24 @@ enum Function : uint16_t {
 
 bool IsDrawing(uint16_t function) {
     switch (function) {
-    case kLineTo: case kPolygon: case kPolyline: case kEllipse: case kRectangle:
-    case kSetPixel: case kPolyPolygon: case kRoundRect: case kPatBlt: case kArc: case kPie:
-    case kChord: case kDibBitBlt: case kDibStretchBlt: case kStretchDib:
-        return true;
-    default:
-        return false;
+        case kLineTo:
+        case kPolygon:
+        case kPolyline:
+        case kEllipse:
+        case kRectangle:
+        case kSetPixel:
+        case kPolyPolygon:
+        case kRoundRect:
+        case kPatBlt:
+        case kArc:
+        case kPie:
+        case kChord:
+        case kDibBitBlt:
+        case kDibStretchBlt:
+        case kStretchDib:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -92,8 +104,12 @@ void ForEachRecord(const uint8_t* data, size_t size, size_t first, Visit visit) 
 }
 
 // Parameter word i.
-int16_t W(const RecordView& r, size_t i) { return r.S16(2 * i); }
-PointD Pt(const RecordView& r, size_t xWord, size_t yWord) { return {double(W(r, xWord)), double(W(r, yWord))}; }
+int16_t W(const RecordView& r, size_t i) {
+    return r.S16(2 * i);
+}
+PointD Pt(const RecordView& r, size_t xWord, size_t yWord) {
+    return {double(W(r, xWord)), double(W(r, yWord))};
+}
 
 // count points of x, y words from byte offset.
 std::vector<PointD> Points(const RecordView& r, size_t offset, size_t count) {
@@ -112,7 +128,9 @@ public:
     void Play(uint16_t function, const RecordView& r);
 
 private:
-    void CreateObject(GdiObject object) { m_Canvas.StoreObject(m_Canvas.FirstFreeSlot(), std::move(object)); }
+    void CreateObject(GdiObject object) {
+        m_Canvas.StoreObject(m_Canvas.FirstFreeSlot(), std::move(object));
+    }
     void Blt(uint16_t function, const RecordView& r);
 
     GdiCanvas& m_Canvas;
@@ -122,113 +140,154 @@ void WmfPlayer::Play(uint16_t function, const RecordView& r) {
     GdiCanvas& c = m_Canvas;
     const size_t words = r.Size() / 2;
     switch (function) {
-    case kSaveDc: c.SaveDC(); break;
-    case kRestoreDc: if (words >= 1) c.RestoreDC(W(r, 0)); break;
-    case kSetBkMode: if (words >= 1) c.SetBkMode(r.U16(0)); break;
-    case kSetMapMode: if (words >= 1) c.SetMapMode(r.U16(0)); break;
-    case kSetPolyFillMode: if (words >= 1) c.SetPolyFillMode(r.U16(0)); break;
-    case kSetStretchBltMode: if (words >= 1) c.SetStretchMode(r.U16(0)); break;
-    case kSetBkColor: if (words >= 2) c.SetBkColour(r.U32(0)); break;
-    case kSetWindowOrg: if (words >= 2) c.SetWindowOrg(Pt(r, 1, 0)); break;
-    case kSetWindowExt: if (words >= 2) c.SetWindowExt(Pt(r, 1, 0)); break;
-    case kOffsetWindowOrg: if (words >= 2) c.OffsetWindowOrg(Pt(r, 1, 0)); break;
-    case kScaleWindowExt:
-        if (words >= 4) c.ScaleWindowExt(W(r, 3), W(r, 2), W(r, 1), W(r, 0));
-        break;
-    case kSetViewportOrg:
-    case kSetViewportExt:
-    case kOffsetViewportOrg:
-    case kScaleViewportExt:
-        // The viewport is the player's: it maps the picture onto the image, whatever the
-        // records ask of the device they were recorded for.
-        break;
-    case kMoveTo: if (words >= 2) c.MoveTo(Pt(r, 1, 0)); break;
-    case kLineTo: if (words >= 2) c.LineTo(Pt(r, 1, 0)); break;
-    case kRectangle: if (words >= 4) c.Rectangle(Pt(r, 3, 2), Pt(r, 1, 0)); break;
-    case kEllipse: if (words >= 4) c.Ellipse(Pt(r, 3, 2), Pt(r, 1, 0)); break;
-    case kRoundRect:
-        if (words >= 6) c.RoundRect(Pt(r, 5, 4), Pt(r, 3, 2), Pt(r, 1, 0));
-        break;
-    case kArc:
-    case kPie:
-    case kChord:
-        if (words >= 8) {
-            const auto kind = function == kArc ? GdiCanvas::ArcKind::Arc
-                              : function == kPie ? GdiCanvas::ArcKind::Pie
-                                                 : GdiCanvas::ArcKind::Chord;
-            c.Arc(kind, Pt(r, 7, 6), Pt(r, 5, 4), Pt(r, 3, 2), Pt(r, 1, 0));
-        }
-        break;
-    case kPolygon:
-    case kPolyline:
-        if (words >= 1) {
-            const std::vector<PointD> points = Points(r, 2, r.U16(0));
-            if (function == kPolygon) {
-                c.Polygon(points);
-            } else {
-                c.Polyline(points);
+        case kSaveDc:
+            c.SaveDC();
+            break;
+        case kRestoreDc:
+            if (words >= 1) c.RestoreDC(W(r, 0));
+            break;
+        case kSetBkMode:
+            if (words >= 1) c.SetBkMode(r.U16(0));
+            break;
+        case kSetMapMode:
+            if (words >= 1) c.SetMapMode(r.U16(0));
+            break;
+        case kSetPolyFillMode:
+            if (words >= 1) c.SetPolyFillMode(r.U16(0));
+            break;
+        case kSetStretchBltMode:
+            if (words >= 1) c.SetStretchMode(r.U16(0));
+            break;
+        case kSetBkColor:
+            if (words >= 2) c.SetBkColour(r.U32(0));
+            break;
+        case kSetWindowOrg:
+            if (words >= 2) c.SetWindowOrg(Pt(r, 1, 0));
+            break;
+        case kSetWindowExt:
+            if (words >= 2) c.SetWindowExt(Pt(r, 1, 0));
+            break;
+        case kOffsetWindowOrg:
+            if (words >= 2) c.OffsetWindowOrg(Pt(r, 1, 0));
+            break;
+        case kScaleWindowExt:
+            if (words >= 4) c.ScaleWindowExt(W(r, 3), W(r, 2), W(r, 1), W(r, 0));
+            break;
+        case kSetViewportOrg:
+        case kSetViewportExt:
+        case kOffsetViewportOrg:
+        case kScaleViewportExt:
+            // The viewport is the player's: it maps the picture onto the image, whatever the
+            // records ask of the device they were recorded for.
+            break;
+        case kMoveTo:
+            if (words >= 2) c.MoveTo(Pt(r, 1, 0));
+            break;
+        case kLineTo:
+            if (words >= 2) c.LineTo(Pt(r, 1, 0));
+            break;
+        case kRectangle:
+            if (words >= 4) c.Rectangle(Pt(r, 3, 2), Pt(r, 1, 0));
+            break;
+        case kEllipse:
+            if (words >= 4) c.Ellipse(Pt(r, 3, 2), Pt(r, 1, 0));
+            break;
+        case kRoundRect:
+            if (words >= 6) c.RoundRect(Pt(r, 5, 4), Pt(r, 3, 2), Pt(r, 1, 0));
+            break;
+        case kArc:
+        case kPie:
+        case kChord:
+            if (words >= 8) {
+                const auto kind = function == kArc   ? GdiCanvas::ArcKind::Arc
+                                  : function == kPie ? GdiCanvas::ArcKind::Pie
+                                                     : GdiCanvas::ArcKind::Chord;
+                c.Arc(kind, Pt(r, 7, 6), Pt(r, 5, 4), Pt(r, 3, 2), Pt(r, 1, 0));
             }
-        }
-        break;
-    case kPolyPolygon: {
-        if (words < 1) break;
-        const size_t polygons = r.U16(0);
-        if (!r.Has(2, polygons * 2)) break;
-        std::vector<uint32_t> counts(polygons);
-        size_t total = 0;
-        for (size_t i = 0; i < polygons; ++i) total += counts[i] = r.U16(2 + 2 * i);
-        const std::vector<PointD> points = Points(r, 2 + 2 * polygons, total);
-        if (points.size() == total) c.PolyPolygon(points, counts);
-        break;
-    }
-    case kSetPixel: if (words >= 4) c.SetPixel(Pt(r, 3, 2), r.U32(0)); break;
-    case kPatBlt:
-        if (words >= 6) c.PatBlt(Pt(r, 5, 4), Pt(r, 3, 2), r.U32(0));
-        break;
-    case kIntersectClipRect: if (words >= 4) c.IntersectClipRect(Pt(r, 3, 2), Pt(r, 1, 0)); break;
-    case kExcludeClipRect: if (words >= 4) c.ExcludeClipRect(Pt(r, 3, 2), Pt(r, 1, 0)); break;
-    case kSelectObject: if (words >= 1) c.SelectObject(r.U16(0)); break;
-    case kDeleteObject: if (words >= 1) c.DeleteObject(r.U16(0)); break;
-    case kCreatePenIndirect: {
-        GdiObject object{ObjectKind::Pen, {}, {}};
-        if (words >= 5) object.pen = Pen{r.U16(0), std::abs(double(W(r, 1))), r.U32(6)};
-        CreateObject(std::move(object));
-        break;
-    }
-    case kCreateBrushIndirect: {
-        GdiObject object{ObjectKind::Brush, {}, {}};
-        if (words >= 4) object.brush = Brush{r.U16(0), r.U32(2), r.U16(6), nullptr};
-        CreateObject(std::move(object));
-        break;
-    }
-    case kDibCreatePatternBrush: {
-        GdiObject object{ObjectKind::Brush, {}, Brush{kBsNull, 0, 0, nullptr}};
-        // Palette-index colour tables (usage 1) have no colours to show.
-        if (words >= 2 && r.U16(2) == 0) {
-            const uint8_t* dib = r.At(4);
-            const size_t dibBytes = r.Size() - 4;
-            const size_t infoBytes = PackedDibInfoBytes(dib, dibBytes);
-            if (infoBytes != 0) {
-                DibImage image = DecodeDib(dib, infoBytes, dib + infoBytes, dibBytes - infoBytes);
-                if (image.surface) object.brush = Brush{kBsDibPatternPt, 0, 0, Share(std::move(image.surface))};
+            break;
+        case kPolygon:
+        case kPolyline:
+            if (words >= 1) {
+                const std::vector<PointD> points = Points(r, 2, r.U16(0));
+                if (function == kPolygon) {
+                    c.Polygon(points);
+                } else {
+                    c.Polyline(points);
+                }
             }
+            break;
+        case kPolyPolygon: {
+            if (words < 1) break;
+            const size_t polygons = r.U16(0);
+            if (!r.Has(2, polygons * 2)) break;
+            std::vector<uint32_t> counts(polygons);
+            size_t total = 0;
+            for (size_t i = 0; i < polygons; ++i) total += counts[i] = r.U16(2 + 2 * i);
+            const std::vector<PointD> points = Points(r, 2 + 2 * polygons, total);
+            if (points.size() == total) c.PolyPolygon(points, counts);
+            break;
         }
-        CreateObject(std::move(object));
-        break;
-    }
-    case kCreateFontIndirect:
-    case kCreatePalette:
-    case kCreatePatternBrush:
-    case kCreateRegion:
-        CreateObject(GdiObject{ObjectKind::Other, {}, {}});
-        break;
-    case kDibBitBlt:
-    case kDibStretchBlt:
-    case kStretchDib:
-        Blt(function, r);
-        break;
-    default:
-        break;  // text, regions, palettes, escapes and the rest: skipped by their length
+        case kSetPixel:
+            if (words >= 4) c.SetPixel(Pt(r, 3, 2), r.U32(0));
+            break;
+        case kPatBlt:
+            if (words >= 6) c.PatBlt(Pt(r, 5, 4), Pt(r, 3, 2), r.U32(0));
+            break;
+        case kIntersectClipRect:
+            if (words >= 4) c.IntersectClipRect(Pt(r, 3, 2), Pt(r, 1, 0));
+            break;
+        case kExcludeClipRect:
+            if (words >= 4) c.ExcludeClipRect(Pt(r, 3, 2), Pt(r, 1, 0));
+            break;
+        case kSelectObject:
+            if (words >= 1) c.SelectObject(r.U16(0));
+            break;
+        case kDeleteObject:
+            if (words >= 1) c.DeleteObject(r.U16(0));
+            break;
+        case kCreatePenIndirect: {
+            GdiObject object{ObjectKind::Pen, {}, {}};
+            if (words >= 5) object.pen = Pen{r.U16(0), std::abs(double(W(r, 1))), r.U32(6)};
+            CreateObject(std::move(object));
+            break;
+        }
+        case kCreateBrushIndirect: {
+            GdiObject object{ObjectKind::Brush, {}, {}};
+            if (words >= 4) object.brush = Brush{r.U16(0), r.U32(2), r.U16(6), nullptr};
+            CreateObject(std::move(object));
+            break;
+        }
+        case kDibCreatePatternBrush: {
+            GdiObject object{ObjectKind::Brush, {}, Brush{kBsNull, 0, 0, nullptr}};
+            // Palette-index colour tables (usage 1) have no colours to show.
+            if (words >= 2 && r.U16(2) == 0) {
+                const uint8_t* dib = r.At(4);
+                const size_t dibBytes = r.Size() - 4;
+                const size_t infoBytes = PackedDibInfoBytes(dib, dibBytes);
+                if (infoBytes != 0) {
+                    DibImage image =
+                        DecodeDib(dib, infoBytes, dib + infoBytes, dibBytes - infoBytes);
+                    if (image.surface)
+                        object.brush =
+                            Brush{kBsDibPatternPt, 0, 0, Share(std::move(image.surface))};
+                }
+            }
+            CreateObject(std::move(object));
+            break;
+        }
+        case kCreateFontIndirect:
+        case kCreatePalette:
+        case kCreatePatternBrush:
+        case kCreateRegion:
+            CreateObject(GdiObject{ObjectKind::Other, {}, {}});
+            break;
+        case kDibBitBlt:
+        case kDibStretchBlt:
+        case kStretchDib:
+            Blt(function, r);
+            break;
+        default:
+            break;  // text, regions, palettes, escapes and the rest: skipped by their length
     }
 }
 
@@ -242,36 +301,36 @@ void WmfPlayer::Blt(uint16_t function, const RecordView& r) {
     size_t dibOffset = 0;
     bool dibCoordinates = false;
     switch (function) {
-    case kDibBitBlt: {
-        const size_t o = noBitmap ? 1 : 0;
-        if (words < 8 + o) return;
-        dest = Pt(r, 7 + o, 6 + o);
-        destSize = Pt(r, 5 + o, 4 + o);
-        src = Pt(r, 3, 2);
-        srcSize = destSize;
-        dibOffset = 16;
-        break;
-    }
-    case kDibStretchBlt: {
-        const size_t o = noBitmap ? 1 : 0;
-        if (words < 10 + o) return;
-        dest = Pt(r, 9 + o, 8 + o);
-        destSize = Pt(r, 7 + o, 6 + o);
-        src = Pt(r, 5, 4);
-        srcSize = Pt(r, 3, 2);
-        dibOffset = 20;
-        break;
-    }
-    default:  // StretchDIBits: source coordinates count from the bitmap's origin
-        if (words < 11) return;
-        if (r.U16(4) != 0) return;  // palette-index colour tables cannot be shown
-        dest = Pt(r, 10, 9);
-        destSize = Pt(r, 8, 7);
-        src = Pt(r, 6, 5);
-        srcSize = Pt(r, 4, 3);
-        dibOffset = 22;
-        dibCoordinates = true;
-        break;
+        case kDibBitBlt: {
+            const size_t o = noBitmap ? 1 : 0;
+            if (words < 8 + o) return;
+            dest = Pt(r, 7 + o, 6 + o);
+            destSize = Pt(r, 5 + o, 4 + o);
+            src = Pt(r, 3, 2);
+            srcSize = destSize;
+            dibOffset = 16;
+            break;
+        }
+        case kDibStretchBlt: {
+            const size_t o = noBitmap ? 1 : 0;
+            if (words < 10 + o) return;
+            dest = Pt(r, 9 + o, 8 + o);
+            destSize = Pt(r, 7 + o, 6 + o);
+            src = Pt(r, 5, 4);
+            srcSize = Pt(r, 3, 2);
+            dibOffset = 20;
+            break;
+        }
+        default:  // StretchDIBits: source coordinates count from the bitmap's origin
+            if (words < 11) return;
+            if (r.U16(4) != 0) return;  // palette-index colour tables cannot be shown
+            dest = Pt(r, 10, 9);
+            destSize = Pt(r, 8, 7);
+            src = Pt(r, 6, 5);
+            srcSize = Pt(r, 4, 3);
+            dibOffset = 22;
+            dibCoordinates = true;
+            break;
     }
     if (noBitmap) {
         m_Canvas.PatBlt(dest, destSize, rop);
@@ -300,7 +359,8 @@ std::optional<MetafileLayout> ReadWmfLayout(const uint8_t* data, size_t size) {
     layout.firstRecord = header + kHeaderBytes;
 
     if (placeable) {
-        const double left = file.S16(6), top = file.S16(8), right = file.S16(10), bottom = file.S16(12);
+        const double left = file.S16(6), top = file.S16(8), right = file.S16(10),
+                     bottom = file.S16(12);
         const double unitsPerInch = file.U16(14) ? file.U16(14) : kDefaultUnitsPerInch;
         layout.width = std::llround((right - left) * kScreenDpi / unitsPerInch);
         layout.height = std::llround((bottom - top) * kScreenDpi / unitsPerInch);

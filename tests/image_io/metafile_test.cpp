@@ -36,7 +36,9 @@ struct FixtureCase {
     std::vector<Probe> probes;
 };
 
-void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 std::string Describe(PLPixel32 p) {
     return "(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) +
@@ -89,13 +91,17 @@ std::vector<Probe> With(std::vector<Probe> probes, std::initializer_list<Probe> 
     return probes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, MetafileFixture, testing::Values(
-    FixtureCase{"shapes.wmf", 128, 96, With(kCommonProbes, {{125, 50, kWhite, "right of the bitmap"}})},
-    FixtureCase{"shapes.emf", 120, 96, With(kCommonProbes, {
-        {55, 30, kWhite, "where the ellipse was before the world transform"},
-        {95, 30, kGreen, "ellipse moved by the world transform"},
-        {20, 85, kOrange, "filled path"},
-        {40, 85, kWhite, "beside the path"}})}));
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, MetafileFixture,
+    testing::Values(FixtureCase{"shapes.wmf", 128, 96,
+                                With(kCommonProbes, {{125, 50, kWhite, "right of the bitmap"}})},
+                    FixtureCase{
+                        "shapes.emf", 120, 96,
+                        With(kCommonProbes,
+                             {{55, 30, kWhite, "where the ellipse was before the world transform"},
+                              {95, 30, kGreen, "ellipse moved by the world transform"},
+                              {20, 85, kOrange, "filled path"},
+                              {40, 85, kWhite, "beside the path"}})}));
 
 // --- Metafiles built here --------------------------------------------------------------------
 
@@ -175,7 +181,8 @@ int DecodeError(const Bytes& bytes, const char* name = "picture.wmf") {
 
 TEST(Metafile, PlainWindowsMetafileFillsTheDefaultSize) {
     // No placeable header: 320 x 200, with the picture's own window stretched over it.
-    const Bytes wmf = Wmf({}, {WmfRecord(0x020C, {100, 100}), kRedBrush, WmfRectangle(0, 0, 50, 50)});
+    const Bytes wmf =
+        Wmf({}, {WmfRecord(0x020C, {100, 100}), kRedBrush, WmfRectangle(0, 0, 50, 50)});
     PLAnyBmp bmp;
     Decode(wmf, bmp);
     EXPECT_EQ(bmp.Width(), 320);
@@ -199,7 +206,8 @@ TEST(Metafile, DataThatDrawsNothingFailsWithCode6) {
         Wmf(Placeable(0, 0, 100, 100, 96), {}),
         Wmf(Placeable(0, 0, 100, 100, 96), {kRedBrush, text}),
         // The only drawing record lies beyond a record that claims more bytes than there are.
-        Wmf({}, {WmfRecord(0x0201, {0, 0}), Bytes{0xFF, 0xFF, 0, 0, 0x1B, 0x04}, WmfRectangle(0, 0, 1, 1)}),
+        Wmf({}, {WmfRecord(0x0201, {0, 0}), Bytes{0xFF, 0xFF, 0, 0, 0x1B, 0x04},
+                 WmfRectangle(0, 0, 1, 1)}),
         Bytes{'n', 'o', 't', ' ', 'a', ' ', 'm', 'e', 't', 'a', 'f', 'i', 'l', 'e'},
     };
     for (const Bytes& bytes : cases) {
@@ -210,7 +218,8 @@ TEST(Metafile, DataThatDrawsNothingFailsWithCode6) {
 
 TEST(Metafile, AbsurdNaturalSizeFailsWithCode10BeforeTheBitmapChanges) {
     // 65535 units at one per inch: 6.3 million pixels each way.
-    const Bytes wmf = Wmf(Placeable(-32768, -32768, 32767, 32767, 1), {kRedBrush, WmfRectangle(0, 0, 1, 1)});
+    const Bytes wmf =
+        Wmf(Placeable(-32768, -32768, 32767, 32767, 1), {kRedBrush, WmfRectangle(0, 0, 1, 1)});
     PLAnyBmp bmp;
     try {
         Decode(wmf, bmp);
@@ -224,8 +233,8 @@ TEST(Metafile, AbsurdNaturalSizeFailsWithCode10BeforeTheBitmapChanges) {
 
 TEST(Metafile, PictureWiderThanOneCairoSurfaceIsDrawnWhole) {
     // 32767 units at 48 per inch: 65534 pixels wide, drawn in two tiles.
-    const Bytes wmf = Wmf(Placeable(0, 0, 32767, 2, 48),
-                          {kRedBrush, WmfRectangle(0, 0, 32767, 1), WmfRectangle(16000, 1, 16500, 2)});
+    const Bytes wmf = Wmf(Placeable(0, 0, 32767, 2, 48), {kRedBrush, WmfRectangle(0, 0, 32767, 1),
+                                                          WmfRectangle(16000, 1, 16500, 2)});
     PLAnyBmp bmp;
     Decode(wmf, bmp);
     ASSERT_EQ(bmp.Width(), 65534);
@@ -244,14 +253,15 @@ std::unique_ptr<PLAnyBmp> Play96(std::initializer_list<Bytes> records) {
     return bmp;
 }
 
-const Bytes kGreenBrush = Concat({WmfRecord(0x02FC, {0, 0xFF00, 0x0000, 0}), WmfRecord(0x012D, {2})});
+const Bytes kGreenBrush =
+    Concat({WmfRecord(0x02FC, {0, 0xFF00, 0x0000, 0}), WmfRecord(0x012D, {2})});
 
 TEST(Metafile, ClippingFollowsSavedStates) {
-    const auto bmp = Play96({kRedBrush, WmfRecord(0x001E, {}),                  // SaveDC
-                                 WmfRecord(0x0416, {48, 48, 0, 0}),                 // IntersectClipRect
-                                 WmfRecord(0x0415, {24, 24, 0, 0}),                 // ExcludeClipRect
-                                 WmfRectangle(0, 0, 96, 96), WmfRecord(0x0127, {-1}),  // RestoreDC
-                                 kGreenBrush, WmfRectangle(48, 48, 96, 96)});
+    const auto bmp = Play96({kRedBrush, WmfRecord(0x001E, {}),   // SaveDC
+                             WmfRecord(0x0416, {48, 48, 0, 0}),  // IntersectClipRect
+                             WmfRecord(0x0415, {24, 24, 0, 0}),  // ExcludeClipRect
+                             WmfRectangle(0, 0, 96, 96), WmfRecord(0x0127, {-1}),  // RestoreDC
+                             kGreenBrush, WmfRectangle(48, 48, 96, 96)});
     EXPECT_EQ(PixelAt(*bmp, 12, 12), kWhite);  // excluded
     EXPECT_EQ(PixelAt(*bmp, 36, 36), kRed);
     EXPECT_EQ(PixelAt(*bmp, 60, 20), kWhite);  // outside the clip
@@ -259,8 +269,8 @@ TEST(Metafile, ClippingFollowsSavedStates) {
 }
 
 TEST(Metafile, PolygonFillModes) {
-    const Bytes squares = WmfRecord(0x0538, {2, 4, 4, 0, 0, 96, 0, 96, 96, 0, 96,
-                                             24, 24, 72, 24, 72, 72, 24, 72});
+    const Bytes squares =
+        WmfRecord(0x0538, {2, 4, 4, 0, 0, 96, 0, 96, 96, 0, 96, 24, 24, 72, 24, 72, 72, 24, 72});
     const auto alternate = Play96({kRedBrush, squares});
     EXPECT_EQ(PixelAt(*alternate, 10, 10), kRed);
     EXPECT_EQ(PixelAt(*alternate, 48, 48), kWhite);
@@ -272,15 +282,17 @@ TEST(Metafile, PieTakesItsSectorCounterClockwise) {
     // From the right-hand point to the top one: the upper right quarter.
     const auto bmp = Play96({kRedBrush, WmfRecord(0x081A, {0, 48, 48, 96, 96, 96, 0, 0})});
     EXPECT_EQ(PixelAt(*bmp, 72, 24), kRed);
-    for (auto [x, y] : {std::pair{24, 24}, {24, 72}, {72, 72}}) EXPECT_EQ(PixelAt(*bmp, x, y), kWhite);
+    for (auto [x, y] : {std::pair{24, 24}, {24, 72}, {72, 72}})
+        EXPECT_EQ(PixelAt(*bmp, x, y), kWhite);
 }
 
 TEST(Metafile, HatchedBrushShowsTheBackgroundWhenOpaque) {
-    const Bytes hatched = Concat({WmfRecord(0x02FC, {2, 0x0000, 0x00FF, 4}), WmfRecord(0x012D, {2})});
+    const Bytes hatched =
+        Concat({WmfRecord(0x02FC, {2, 0x0000, 0x00FF, 4}), WmfRecord(0x012D, {2})});
     const Bytes greenBackground = WmfRecord(0x0201, {0xFF00, 0x0000});
     for (bool opaque : {true, false}) {
         const auto bmp = Play96({kRedBrush, hatched, greenBackground,
-                                     WmfRecord(0x0102, {opaque ? 2 : 1}), WmfRectangle(0, 0, 96, 96)});
+                                 WmfRecord(0x0102, {opaque ? 2 : 1}), WmfRectangle(0, 0, 96, 96)});
         int hatch = 0, ground = 0, other = 0;
         for (int y = 8; y < 88; ++y) {
             for (int x = 8; x < 88; ++x) {
@@ -326,29 +338,29 @@ TEST(Metafile, HostileWindowsRecordsAreSkipped) {
         manySaves.insert(manySaves.end(), save.begin(), save.end());
     }
     const Bytes cases[] = {
-        WmfRecord(0x0324, {1000, 0, 0, 10, 10}),                 // polygon: 1000 points promised
-        WmfRecord(0x0538, {3, 2, 60000, 2, 0, 0, 5, 5}),          // poly-polygon counts beyond
-        WmfRecord(0x0538, {30000}),                               // count array missing
-        WmfRecord(0x012D, {9999}),                                // select a missing object
-        WmfRecord(0x01F0, {60000}),                               // delete a missing object
-        WmfRecord(0x0127, {-100}),                                // restore without saves
+        WmfRecord(0x0324, {1000, 0, 0, 10, 10}),          // polygon: 1000 points promised
+        WmfRecord(0x0538, {3, 2, 60000, 2, 0, 0, 5, 5}),  // poly-polygon counts beyond
+        WmfRecord(0x0538, {30000}),                       // count array missing
+        WmfRecord(0x012D, {9999}),                        // select a missing object
+        WmfRecord(0x01F0, {60000}),                       // delete a missing object
+        WmfRecord(0x0127, {-100}),                        // restore without saves
         WmfRecord(0x0127, {3}),
         manySaves,
-        WmfRecord(0x020C, {0, 0}),                                // zero window extent
+        WmfRecord(0x020C, {0, 0}),  // zero window extent
         Concat({WmfRecord(0x020C, {1, 1}), WmfRectangle(-32768, -32768, 32767, 32767)}),
         WmfRecord(0x0F43, {0x20, 0xCC, 0, 30000, 30000, 0, 0, 10, 10, 0, 0}, hugeDib),
         WmfRecord(0x0F43, {0x20, 0xCC, 0, 1, 1, 0, 0, 10, 10, 0, 0}, Bytes{0xFF, 0xFF, 0xFF, 0xFF}),
         WmfRecord(0x0B41, {0x20, 0xCC, 2, 2, 0, 0, 10, 10, 0, 0}, Bytes{40, 0, 0, 0}),
-        WmfRecord(0x0142, {5, 0}),                                // pattern brush without bitmap
-        WmfRecord(0x0817, {0, 0, 0, 0, 0, 0, 0, 0}),              // arc in an empty box
-        WmfRecord(0x061C, {-32768, -32768, 50, 50, 0, 0}),        // round rectangle, huge corners
-        Bytes{3, 0, 0, 0, 0x1B, 0x04},                            // rectangle without parameters
-        Bytes{0, 0, 0, 0, 0x1B, 0x04},                            // a record of size 0: the end
-        Bytes{0xFF, 0xFF, 0xFF, 0x7F, 0x1B, 0x04, 1, 2},          // beyond the end
+        WmfRecord(0x0142, {5, 0}),                          // pattern brush without bitmap
+        WmfRecord(0x0817, {0, 0, 0, 0, 0, 0, 0, 0}),        // arc in an empty box
+        WmfRecord(0x061C, {-32768, -32768, 50, 50, 0, 0}),  // round rectangle, huge corners
+        Bytes{3, 0, 0, 0, 0x1B, 0x04},                      // rectangle without parameters
+        Bytes{0, 0, 0, 0, 0x1B, 0x04},                      // a record of size 0: the end
+        Bytes{0xFF, 0xFF, 0xFF, 0x7F, 0x1B, 0x04, 1, 2},    // beyond the end
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
-        const Bytes wmf = Wmf(Placeable(0, 0, 96, 96, 96),
-                              {kRedBrush, WmfRectangle(0, 0, 48, 48), cases[i]});
+        const Bytes wmf =
+            Wmf(Placeable(0, 0, 96, 96, 96), {kRedBrush, WmfRectangle(0, 0, 48, 48), cases[i]});
         PLAnyBmp bmp;
         ASSERT_NO_THROW(Decode(wmf, bmp)) << "case " << i;
         EXPECT_EQ(PixelAt(bmp, 10, 10), kRed) << "case " << i;
@@ -368,9 +380,9 @@ Bytes EmfRecord(uint32_t type, std::initializer_list<uint32_t> values) {
 // An enhanced metafile whose bounds are 100 x 100 pixels (no frame), drawing a red rectangle
 // over the top left quarter before the given records.
 Bytes Emf(std::initializer_list<Bytes> records) {
-    const Bytes body = Concat({EmfRecord(39, {1, 0, 0x0000FF, 0}), EmfRecord(37, {1}),
-                               EmfRecord(37, {0x80000008}), EmfRecord(43, {0, 0, 50, 50}),
-                               Concat(records), EmfRecord(14, {0, 16, 20})});
+    const Bytes body =
+        Concat({EmfRecord(39, {1, 0, 0x0000FF, 0}), EmfRecord(37, {1}), EmfRecord(37, {0x80000008}),
+                EmfRecord(43, {0, 0, 50, 50}), Concat(records), EmfRecord(14, {0, 16, 20})});
     Bytes header;
     Put32(header, 1);
     Put32(header, 88);
@@ -396,24 +408,24 @@ TEST(Metafile, EnhancedBoundsWithoutFrameGiveTheSizeInPixels) {
 TEST(Metafile, HostileEnhancedRecordsAreSkipped) {
     const uint32_t nan = 0x7FC00000;
     const Bytes cases[] = {
-        EmfRecord(3, {0, 0, 0, 0, 0x7FFFFFFF, 1, 2}),               // polygon: count beyond
-        EmfRecord(8, {0, 0, 0, 0, 2, 4, 3, 3, 0, 0}),               // counts that do not add up
+        EmfRecord(3, {0, 0, 0, 0, 0x7FFFFFFF, 1, 2}),  // polygon: count beyond
+        EmfRecord(8, {0, 0, 0, 0, 2, 4, 3, 3, 0, 0}),  // counts that do not add up
         EmfRecord(8, {0, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF}),
         EmfRecord(91, {0, 0, 0, 0, 1, 0x40000000, 0x40000000}),
-        EmfRecord(35, {nan, 0, 0, nan, 0, 0}),                      // world transform of NaNs
-        EmfRecord(36, {0, 0, 0, 0, 0, 0, 4}),                       // a singular one
+        EmfRecord(35, {nan, 0, 0, nan, 0, 0}),  // world transform of NaNs
+        EmfRecord(36, {0, 0, 0, 0, 0, 0, 4}),   // a singular one
         EmfRecord(81, {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0xFFFFFF00, 40, 80, 8, 0, 0xCC0020, 10, 10}),
-        EmfRecord(76, {0, 0, 0, 0, 0, 0, 10, 10, 0xCC0020}),        // bit-blt cut short
-        EmfRecord(75, {0xFFFFFF00, 1}),                             // clip region beyond the record
-        EmfRecord(75, {48, 1, 32, 1, 0x10000000, 0, 0, 0, 0, 0}),   // too many rectangles
-        EmfRecord(38, {0xFFFFFFFF, 0, 5, 0, 0}),                    // pen in an absurd slot
+        EmfRecord(76, {0, 0, 0, 0, 0, 0, 10, 10, 0xCC0020}),       // bit-blt cut short
+        EmfRecord(75, {0xFFFFFF00, 1}),                            // clip region beyond the record
+        EmfRecord(75, {48, 1, 32, 1, 0x10000000, 0, 0, 0, 0, 0}),  // too many rectangles
+        EmfRecord(38, {0xFFFFFFFF, 0, 5, 0, 0}),                   // pen in an absurd slot
         EmfRecord(37, {0x7FFFFFFF}),
-        EmfRecord(34, {0x80000000}),                                // restore far back
+        EmfRecord(34, {0x80000000}),  // restore far back
         EmfRecord(44, {0, 0, 10, 10, 0x80000000, 0x80000000}),
-        EmfRecord(62, {}),                                          // fill without a path
+        EmfRecord(62, {}),  // fill without a path
         Concat({EmfRecord(59, {}), EmfRecord(54, {0x7FFFFFFF, 0x80000000}), EmfRecord(60, {}),
                 EmfRecord(64, {0, 0, 0, 0})}),
-        Bytes{0x2B, 0, 0, 0, 10, 0, 0, 0, 0, 0},                    // size not a multiple of 4
+        Bytes{0x2B, 0, 0, 0, 10, 0, 0, 0, 0, 0},  // size not a multiple of 4
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         PLAnyBmp bmp;
