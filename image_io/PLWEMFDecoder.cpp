@@ -1,6 +1,7 @@
 #include "PLWEMFDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "PLBitmapLimits.h"
@@ -11,7 +12,7 @@
 namespace {
 
 constexpr int kCairoMaxSide = 32767;
-// The largest piece of the picture drawn at once (a surface beside the target bitmap).
+// The largest piece of the picture drawn at once (when it needs a surface of its own).
 constexpr int64_t kMaxTilePixels = int64_t{1} << 26;
 
 [[noreturn]] void PlayFailed() {
@@ -19,34 +20,75 @@ constexpr int64_t kMaxTilePixels = int64_t{1} << 26;
                              "Windows Metafile functions failed to load this image.");
 }
 
-// Plays the metafile onto a white surface covering [x, x + w) x [y, y + h) of the picture and
-// copies it into those pixels of bmp.
-void PlayTile(const uint8_t* data, size_t size, const metafile::MetafileLayout& layout, PLBmp& bmp,
-              int x, int y, int w, int h) {
+// Plays the metafile onto surface (w x h pixels), white first; pictureToSurface places the
+// picture's pixels on it, upside down when flipped.
+void PlayOnto(cairo_surface_t* surface, const uint8_t* data, size_t size,
+              const metafile::MetafileLayout& layout, const metafile::Affine& pictureToSurface,
+              int w, int h, bool flipped) {
     using namespace metafile;
-    CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) PLThrowOutOfMemory();
-    CairoContext cr(cairo_create(surface.get()));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) PLThrowOutOfMemory();
+    CairoContext cr(cairo_create(surface));
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) PLThrowOutOfMemory();
     cairo_set_source_rgb(cr.get(), 1.0, 1.0, 1.0);
     cairo_paint(cr.get());
-
-    const Affine toTile =
-        Affine::Then(layout.deviceToPicture, Affine::Translation(-double(x), -double(y)));
-    GdiCanvas canvas(cr.get(), w, h, toTile, layout.pixelsPerMm);
+    GdiCanvas canvas(cr.get(), w, h, Affine::Then(layout.deviceToPicture, pictureToSurface),
+                     layout.pixelsPerMm, flipped);
     if (layout.enhanced) {
         PlayEmf(data, size, layout, canvas);
     } else {
         PlayWmf(data, size, layout, canvas);
     }
     cr.reset();
-    cairo_surface_flush(surface.get());
+    cairo_surface_flush(surface);
+}
 
+// The distance in bytes from each row of bmp to the next one down when the rows lie evenly
+// in one block (negative for bottom-up storage), else 0.
+ptrdiff_t EvenRowStride(const PLBmp& bmp) {
+    uint8_t* const* rows = bmp.Rows();
+    const int height = bmp.Height();
+    const ptrdiff_t stride = height > 1 ? rows[1] - rows[0] : ptrdiff_t{bmp.Width()} * 4;
+    for (int y = 2; y < height; ++y) {
+        if (rows[y] - rows[y - 1] != stride) return 0;
+    }
+    return stride;
+}
+
+// Plays the metafile into the pixels [x, x + w) x [y, y + h) of bmp. When the rows lie evenly
+// in memory, cairo draws straight into them (through a vertical flip for bottom-up rows);
+// otherwise on a surface of its own that is then copied.
+void PlayTile(const uint8_t* data, size_t size, const metafile::MetafileLayout& layout, PLBmp& bmp,
+              int x, int y, int w, int h) {
+    using namespace metafile;
+    const ptrdiff_t stride = EvenRowStride(bmp);
+    const ptrdiff_t magnitude = stride < 0 ? -stride : stride;
+    const bool direct = std::endian::native == std::endian::little && stride != 0 &&
+                        magnitude % 4 == 0 && magnitude <= std::numeric_limits<int>::max() &&
+                        magnitude >= cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w);
+    if (direct) {
+        // cairo's RGB24 words lie in memory as B, G, R and an unused byte, as X8R8G8B8 does.
+        const bool bottomUp = stride < 0;
+        uint8_t* first = bmp.Rows()[bottomUp ? y + h - 1 : y] + static_cast<size_t>(x) * 4;
+        CairoSurface surface(cairo_image_surface_create_for_data(first, CAIRO_FORMAT_RGB24, w, h,
+                                                                 static_cast<int>(magnitude)));
+        const Affine toTile = bottomUp ? Affine{1, 0, 0, -1, -double(x), double(y) + h}
+                                       : Affine::Translation(-double(x), -double(y));
+        PlayOnto(surface.get(), data, size, layout, toTile, w, h, bottomUp);
+        for (int row = y; row < y + h; ++row) {
+            uint8_t* p = bmp.Rows()[row] + static_cast<size_t>(x) * 4;
+            for (int col = 0; col < w; ++col) p[4 * col + 3] = 255;
+        }
+        return;
+    }
+
+    CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+    PlayOnto(surface.get(), data, size, layout, Affine::Translation(-double(x), -double(y)), w, h,
+             false);
     const uint8_t* pixels = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
+    const int surfaceStride = cairo_image_surface_get_stride(surface.get());
     for (int row = 0; row < h; ++row) {
         const auto* src =
-            reinterpret_cast<const uint32_t*>(pixels + static_cast<ptrdiff_t>(row) * stride);
+            reinterpret_cast<const uint32_t*>(pixels + static_cast<ptrdiff_t>(row) * surfaceStride);
         uint8_t* dst = bmp.Rows()[y + row] + static_cast<size_t>(x) * 4;
         for (int col = 0; col < w; ++col, dst += 4) {
             const uint32_t v = src[col];

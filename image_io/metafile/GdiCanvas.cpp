@@ -87,12 +87,14 @@ CairoSurface HatchTile(uint32_t hatch, uint32_t colourRef) {
 }  // namespace
 
 GdiCanvas::GdiCanvas(cairo_t* cr, int width, int height, const Affine& deviceToSurface,
-                     PointD pixelsPerMm)
+                     PointD pixelsPerMm, bool flippedSurface)
     : m_Cr(cr),
       m_Width(width),
       m_Height(height),
       m_DeviceToSurface(deviceToSurface),
       m_PixelsPerMm(pixelsPerMm),
+      m_PixelCentre{0.5, flippedSurface ? -0.5 : 0.5},
+      m_Flipped(flippedSurface),
       m_PixelBudget(kPixelBudgetSurfaces * width * height + kPixelBudgetFloor),
       m_SegmentBudget(kSegmentBudget) {
     cairo_set_antialias(m_Cr, CAIRO_ANTIALIAS_NONE);
@@ -290,6 +292,18 @@ void GdiCanvas::SetSolidSource(uint32_t colourRef) {
     cairo_set_source_rgb(m_Cr, c.r, c.g, c.b);
 }
 
+void GdiCanvas::SetTileSource(cairo_surface_t* tile) {
+    CairoPattern pattern(cairo_pattern_create_for_surface(tile));
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+    if (m_Flipped) {  // keep the tile upright in the picture
+        cairo_matrix_t flip;
+        cairo_matrix_init_scale(&flip, 1.0, -1.0);
+        cairo_pattern_set_matrix(pattern.get(), &flip);
+    }
+    cairo_set_source(m_Cr, pattern.get());
+}
+
 bool GdiCanvas::SetBrushSource() {
     const Brush& brush = m_State.brush;
     switch (brush.style) {
@@ -344,7 +358,7 @@ void GdiCanvas::Stroke(const DevicePath& path) {
     if (!Charge(path, width)) return;
 
     // One-pixel lines run through pixel centres; wide ones follow the path itself.
-    const double offset = cosmetic ? 0.5 : 0.0;
+    const PointD offset = cosmetic ? m_PixelCentre : PointD{0.0, 0.0};
     cairo_set_line_width(m_Cr, width);
     switch (pen.style & kPsEndCapMask) {
         case kPsEndCapSquare:
@@ -395,7 +409,7 @@ void GdiCanvas::Stroke(const DevicePath& path) {
         default:
             break;
     }
-    path.Emit(m_Cr, offset, offset);
+    path.Emit(m_Cr, offset.x, offset.y);
     if (!dashes.empty()) {
         if (m_State.bkOpaque) {  // the gaps show the background colour
             SetSolidSource(m_State.bkColour);

@@ -22,10 +22,12 @@ namespace metafile {
 class GdiCanvas {
 public:
     // deviceToSurface maps the context's device pixels onto the cairo surface of width x height;
-    // pixelsPerMm is the device resolution the fixed map modes use. The context starts with the
-    // given map mode, window and viewport.
-    GdiCanvas(cairo_t* cr, int width, int height, const Affine& deviceToSurface,
-              PointD pixelsPerMm);
+    // pixelsPerMm is the device resolution the fixed map modes use. flippedSurface says that
+    // the surface's rows run bottom-up (deviceToSurface turns the picture upside down), so that
+    // pixel rounding and brush patterns follow the picture rather than the surface. The
+    // context starts in the text map mode with unit window and viewport.
+    GdiCanvas(cairo_t* cr, int width, int height, const Affine& deviceToSurface, PointD pixelsPerMm,
+              bool flippedSurface);
 
     // --- Mapping -----------------------------------------------------------------------------
     void SetMapMode(int mode);
@@ -138,6 +140,8 @@ private:
     void Stroke(const DevicePath& path);
     void SetSolidSource(uint32_t colour);
     bool SetBrushSource();
+    // A repeating tile (hatch or pattern brush) aligned to the picture's pixels.
+    void SetTileSource(cairo_surface_t* tile);
     // Charges the budget for touching the path's box; false when the budget is spent.
     bool Charge(const DevicePath& path, double margin = 0.0);
     bool ChargeSegments(size_t count);
@@ -147,6 +151,9 @@ private:
     int m_Height;
     Affine m_DeviceToSurface;
     PointD m_PixelsPerMm;
+    // The centre of a picture pixel from its top left corner, on the surface.
+    PointD m_PixelCentre;
+    bool m_Flipped;
 
     State m_State;
     std::vector<State> m_Saved;

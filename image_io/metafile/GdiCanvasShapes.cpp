@@ -259,9 +259,12 @@ void GdiCanvas::Arc(ArcKind kind, PointD a, PointD b, PointD start, PointD end) 
 void GdiCanvas::SetPixel(PointD p, uint32_t colour) {
     if (m_Exhausted) return;
     const PointD d = LogicalToDevice().Apply(p);
-    if (!(d.x >= 0 && d.y >= 0 && d.x < m_Width && d.y < m_Height)) return;
+    // The surface pixel whose centre is the picture pixel's centre nearest below and right.
+    const double x = std::floor(d.x + m_PixelCentre.x - 0.5);
+    const double y = std::floor(d.y + m_PixelCentre.y - 0.5);
+    if (!(x >= 0 && y >= 0 && x < m_Width && y < m_Height)) return;
     SetSolidSource(colour);
-    cairo_rectangle(m_Cr, std::floor(d.x), std::floor(d.y), 1, 1);
+    cairo_rectangle(m_Cr, x, y, 1, 1);
     cairo_fill(m_Cr);
 }
 

@@ -256,6 +256,24 @@ std::unique_ptr<PLAnyBmp> Play96(std::initializer_list<Bytes> records) {
 const Bytes kGreenBrush =
     Concat({WmfRecord(0x02FC, {0, 0xFF00, 0x0000, 0}), WmfRecord(0x012D, {2})});
 
+TEST(Metafile, PixelsAndOutlinesLandAlikeInTopDownAndBottomUpBitmaps) {
+    const Bytes wmf = Wmf(Placeable(0, 0, 96, 96, 96),
+                          {WmfRecord(0x041F, {0x00FF, 0x0000, 0, 0}),    // SetPixel(0, 0), red
+                           WmfRecord(0x041F, {0xFF00, 0x0000, 95, 95}),  // SetPixel(95, 95), green
+                           WmfRecord(0x0214, {40, 10}), WmfRecord(0x0213, {40, 80})});  // line
+    PLAnyBmp anyBmp;
+    PLWinBmp dib;
+    for (PLBmp* bmp : {static_cast<PLBmp*>(&anyBmp), static_cast<PLBmp*>(&dib)}) {
+        Decode(wmf, *bmp);
+        EXPECT_EQ(PixelAt(*bmp, 0, 0), kRed);
+        EXPECT_EQ(PixelAt(*bmp, 95, 95), kGreen);
+        EXPECT_EQ(PixelAt(*bmp, 1, 1), kWhite);
+        EXPECT_EQ(PixelAt(*bmp, 50, 40), kBlack);
+        EXPECT_EQ(PixelAt(*bmp, 50, 39), kWhite);
+        EXPECT_EQ(PixelAt(*bmp, 50, 41), kWhite);
+    }
+}
+
 TEST(Metafile, ClippingFollowsSavedStates) {
     const auto bmp = Play96({kRedBrush, WmfRecord(0x001E, {}),   // SaveDC
                              WmfRecord(0x0416, {48, 48, 0, 0}),  // IntersectClipRect
