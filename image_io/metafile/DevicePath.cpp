@@ -1,6 +1,7 @@
 #include "DevicePath.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace metafile {
 
@@ -41,6 +42,35 @@ void DevicePath::Close() {
 
 void DevicePath::Clear() {
     m_Ops.clear();
+}
+
+double DevicePath::Length() const {
+    double length = 0.0;
+    PointD current{0.0, 0.0};
+    PointD start{0.0, 0.0};
+    const auto step = [&](PointD to) {
+        length += std::hypot(to.x - current.x, to.y - current.y);
+        current = to;
+    };
+    for (const Op& op : m_Ops) {
+        switch (op.kind) {
+            case Kind::Move:
+                current = start = op.p[0];
+                break;
+            case Kind::Line:
+                step(op.p[0]);
+                break;
+            case Kind::Curve:
+                step(op.p[0]);
+                step(op.p[1]);
+                step(op.p[2]);
+                break;
+            case Kind::Close:
+                step(start);
+                break;
+        }
+    }
+    return length;
 }
 
 void DevicePath::Emit(cairo_t* cr, double dx, double dy) const {

@@ -26,6 +26,10 @@ public:
     double MaxX() const { return m_MaxX; }
     double MaxY() const { return m_MaxY; }
 
+    // The length of every line and of every curve's control polygon (at least the curve's
+    // length), in device pixels.
+    double Length() const;
+
     // Replaces cairo's current path with this one, moved by (dx, dy); cairo's matrix must be
     // the identity.
     void Emit(cairo_t* cr, double dx = 0.0, double dy = 0.0) const;

@@ -15,6 +15,8 @@ constexpr size_t kSegmentBudget = size_t{1} << 23;
 // Pixels a playback may touch: this many times the surface, plus a floor for small surfaces.
 constexpr double kPixelBudgetSurfaces = 64.0;
 constexpr double kPixelBudgetFloor = double(1 << 26);
+// The most dash periods one stroke draws.
+constexpr double kMaxDashes = 1 << 14;
 // The widest pen drawn, in surface pixels.
 constexpr double kMaxPenWidth = 1 << 20;
 
@@ -273,6 +275,13 @@ bool GdiCanvas::ChargeSegments(size_t count) {
     return true;
 }
 
+bool GdiCanvas::ChargePixels(double pixels) {
+    if (m_Exhausted) return false;
+    m_PixelBudget -= pixels;
+    if (!(m_PixelBudget >= 0.0)) m_Exhausted = true;
+    return !m_Exhausted;
+}
+
 bool GdiCanvas::Charge(const DevicePath& path, double margin) {
     if (m_Exhausted) return false;
     if (path.Empty()) return true;
@@ -356,6 +365,8 @@ void GdiCanvas::Stroke(const DevicePath& path) {
     const bool cosmetic = !(width > 1.5);
     if (cosmetic) width = 1.0;
     if (!Charge(path, width)) return;
+    // Each segment, join and cap of a wide pen is rasterised on its own, as large as the pen.
+    const double reach = std::min(width, double(m_Width)) * std::min(width, double(m_Height));
 
     // One-pixel lines run through pixel centres; wide ones follow the path itself.
     const PointD offset = cosmetic ? m_PixelCentre : PointD{0.0, 0.0};
@@ -410,13 +421,22 @@ void GdiCanvas::Stroke(const DevicePath& path) {
             break;
     }
     path.Emit(m_Cr, offset.x, offset.y);
+    double period = 0.0;
+    for (double d : dashes) period += d;
+    const double unit = cosmetic || style == kPsAlternate ? 1.0 : width;
+    // A dash pattern over a very long path (most of it off the surface) would cost a stroke
+    // per dash: such lines are drawn solid.
+    const double periods = dashes.empty() ? 0.0 : path.Length() / (period * unit);
+    if (!(periods <= kMaxDashes)) dashes = {};
+    const double pieces =
+        double(path.Size()) + (dashes.empty() ? 0.0 : periods * double(dashes.size()));
+    if (!ChargePixels(pieces * reach)) return;
     if (!dashes.empty()) {
         if (m_State.bkOpaque) {  // the gaps show the background colour
             SetSolidSource(m_State.bkColour);
             cairo_stroke_preserve(m_Cr);
         }
         double scaled[6];
-        const double unit = cosmetic || style == kPsAlternate ? 1.0 : width;
         for (size_t i = 0; i < dashes.size(); ++i) scaled[i] = dashes[i] * unit;
         cairo_set_dash(m_Cr, scaled, static_cast<int>(dashes.size()), 0.0);
     }

@@ -145,6 +145,7 @@ private:
     // Charges the budget for touching the path's box; false when the budget is spent.
     bool Charge(const DevicePath& path, double margin = 0.0);
     bool ChargeSegments(size_t count);
+    bool ChargePixels(double pixels);
 
     cairo_t* m_Cr;
     int m_Width;

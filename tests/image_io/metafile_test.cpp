@@ -452,6 +452,19 @@ TEST(Metafile, HostileEnhancedRecordsAreSkipped) {
     }
 }
 
+// Inputs the fuzzer found slow or harmful, kept so that they stay fixed.
+TEST(Metafile, FuzzFindingsDecodeQuickly) {
+    // A rectangle stroked with a pen of alternate dots 65024 units wide, mostly off the picture.
+    const char* findings[] = {"fuzz_long_dashes.emf"};
+    for (const char* name : findings) {
+        std::ifstream in(DataPath(name), std::ios::binary);
+        const Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(bytes.empty()) << name;
+        const int code = DecodeError(bytes, name);
+        EXPECT_TRUE(code == 0 || code == 6) << name << ": code " << code;
+    }
+}
+
 // Every prefix of the fixtures (a file cut anywhere) plays what is whole or fails with code 6.
 TEST(Metafile, TruncatedFixturesNeverFailOtherwise) {
     for (const char* name : {"shapes.wmf", "shapes.emf"}) {
