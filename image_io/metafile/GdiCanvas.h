@@ -17,8 +17,12 @@ namespace metafile {
 // clips) and stops drawing once its work budget is spent.
 //
 // Rendering choices: no anti-aliasing (the picture looks as the system that made it drew it);
-// text is not drawn; raster operations other than the common copy, AND, OR, XOR and
-// inversion forms skip the record.
+// text, regions and palettes are not drawn; the mix mode (ROP2) is always "copy pen"; bitmap
+// raster operations other than copy, AND, OR, XOR (the last two as lighten and difference,
+// exact for black-and-white masks) and the pattern forms skip their record; bitmaps with
+// palette-index colour tables are skipped. Work is bounded by a budget of path segments and
+// of pixels touched (64 pictures' worth plus 2^26); once it is spent, the rest of the file
+// is not drawn.
 class GdiCanvas {
 public:
     // deviceToSurface maps the context's device pixels onto the cairo surface of width x height;
