@@ -6,10 +6,18 @@
 #include "PLErrorCodes.h"
 #include "PLFileSource.h"
 #include "PLGIFDecoder.h"
+#include "PLIFF85Decoder.h"
 #include "PLJPEGDecoder.h"
+#include "PLPCXDecoder.h"
+#include "PLPGMDecoder.h"
 #include "PLPNGDecoder.h"
-#include "PLPendingDecoder.h"
+#include "PLPPMDecoder.h"
+#include "PLPSDDecoder.h"
+#include "PLPictDecoder.h"
+#include "PLSGIDecoder.h"
+#include "PLTGADecoder.h"
 #include "PLTIFFDecoder.h"
+#include "PLWEMFDecoder.h"
 
 namespace {
 
@@ -34,28 +42,20 @@ size_t Index(PLPicType type) { return static_cast<size_t>(type); }
 
 PLAnyPicDecoder::PLAnyPicDecoder() {
     m_Readers[Index(PLPicType::Bmp)] = std::make_unique<PLBmpDecoder>();
-    m_Readers[Index(PLPicType::Tga)] =
-        std::make_unique<PLPendingDecoder>("Targa files cannot be read yet.");
+    m_Readers[Index(PLPicType::Tga)] = std::make_unique<PLTGADecoder>();
     m_Readers[Index(PLPicType::Gif)] = std::make_unique<PLGIFDecoder>();
     m_Readers[Index(PLPicType::Tiff)] = std::make_unique<PLTIFFDecoder>();
-    m_Readers[Index(PLPicType::Pict)] =
-        std::make_unique<PLPendingDecoder>("Macintosh PICT files cannot be read yet.");
-    m_Readers[Index(PLPicType::Jpeg)] = std::make_unique<PLJPEGDecoder>();
+    auto jpeg = std::make_unique<PLJPEGDecoder>();
+    m_Readers[Index(PLPicType::Pict)] = std::make_unique<PLPictDecoder>(*jpeg);  // JPEG inside
+    m_Readers[Index(PLPicType::Jpeg)] = std::move(jpeg);
     m_Readers[Index(PLPicType::Png)] = std::make_unique<PLPNGDecoder>();
-    m_Readers[Index(PLPicType::Pcx)] =
-        std::make_unique<PLPendingDecoder>("PCX files cannot be read yet.");
-    m_Readers[Index(PLPicType::Pgm)] =
-        std::make_unique<PLPendingDecoder>("PGM files cannot be read yet.");
-    m_Readers[Index(PLPicType::Ppm)] =
-        std::make_unique<PLPendingDecoder>("PPM files cannot be read yet.");
-    m_Readers[Index(PLPicType::Psd)] =
-        std::make_unique<PLPendingDecoder>("Photoshop files cannot be read yet.");
-    m_Readers[Index(PLPicType::Sgi)] =
-        std::make_unique<PLPendingDecoder>("SGI RGB files cannot be read yet.");
-    m_Readers[Index(PLPicType::Iff85)] =
-        std::make_unique<PLPendingDecoder>("IFF-85 files cannot be read yet.");
-    m_Readers[Index(PLPicType::Wmf)] = std::make_unique<PLPendingDecoder>(
-        "Windows Metafile functions failed to load this image.");
+    m_Readers[Index(PLPicType::Pcx)] = std::make_unique<PLPCXDecoder>();
+    m_Readers[Index(PLPicType::Pgm)] = std::make_unique<PLPGMDecoder>();
+    m_Readers[Index(PLPicType::Ppm)] = std::make_unique<PLPPMDecoder>();
+    m_Readers[Index(PLPicType::Psd)] = std::make_unique<PLPSDDecoder>();
+    m_Readers[Index(PLPicType::Sgi)] = std::make_unique<PLSGIDecoder>();
+    m_Readers[Index(PLPicType::Iff85)] = std::make_unique<PLIFF85Decoder>();
+    m_Readers[Index(PLPicType::Wmf)] = std::make_unique<PLWEMFDecoder>();
 }
 
 PLAnyPicDecoder::~PLAnyPicDecoder() = default;

@@ -1,5 +1,6 @@
 #include "PLPicDecoder.h"
 
+#include "PLBitmapLimits.h"
 #include "PLErrorCodes.h"
 #include "PLTextException.h"
 
@@ -7,6 +8,10 @@ PLPicDecoder::~PLPicDecoder() = default;
 
 void PLPicDecoder::raiseError(int code, const std::string& message) {
     throw PLTextException(code, "Decoder error: " + message + "\n");
+}
+
+void PLPicDecoder::CheckBitmapSize(int width, int height, const PLPixelFormat& format) {
+    PLCheckedPixelBlockBytes(width, height, PLUnpaddedRowBytes(width, format.BitsPerPixel()));
 }
 
 void PLPicDecoder::raiseEndOfFile() {

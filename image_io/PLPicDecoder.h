@@ -30,4 +30,7 @@ public:
     [[noreturn]] static void raiseError(int code, const std::string& message);
     // Throws code 11 "End of file reached while decoding.\n" (the message alone, unframed).
     [[noreturn]] static void raiseEndOfFile();
+    // Throws code 10 when a bitmap of this size and format would pass the pixel-block ceiling,
+    // so that absurd headers fail alike before a reader looks for their data in the file.
+    static void CheckBitmapSize(int width, int height, const PLPixelFormat& format);
 };

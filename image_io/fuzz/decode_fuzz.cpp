@@ -11,10 +11,19 @@
 #include "PLBmpDecoder.h"
 #include "PLDataSource.h"
 #include "PLGIFDecoder.h"
+#include "PLIFF85Decoder.h"
 #include "PLJPEGDecoder.h"
+#include "PLPCXDecoder.h"
+#include "PLPGMDecoder.h"
 #include "PLPNGDecoder.h"
+#include "PLPPMDecoder.h"
+#include "PLPSDDecoder.h"
+#include "PLPictDecoder.h"
+#include "PLSGIDecoder.h"
+#include "PLTGADecoder.h"
 #include "PLTIFFDecoder.h"
 #include "PLTextException.h"
+#include "PLWEMFDecoder.h"
 
 namespace {
 
@@ -30,15 +39,32 @@ protected:
     }
 };
 
-template <typename Reader>
-void ReadDirectly(const uint8_t* data, size_t size) {
-    Reader reader;
+template <typename Reader, typename... Args>
+void ReadDirectly(const uint8_t* data, size_t size, Args&... args) {
+    Reader reader(args...);
     PLDataSource source(data, size);
     try {
         const PLBmpInfo info = reader.ReadHeader(source);
         SmallBmp bmp;
         bmp.AllocateLike(info);
         reader.GetImage(bmp);
+    } catch (const PLTextException&) {
+    }
+    reader.Close();
+}
+
+// The metafile reader renders every pixel of its natural size: keep pictures small here so
+// that the time goes into the records.
+void ReadMetafile(const uint8_t* data, size_t size) {
+    PLWEMFDecoder reader;
+    PLDataSource source(data, size);
+    try {
+        const PLBmpInfo info = reader.ReadHeader(source);
+        if (int64_t{info.Width()} * info.Height() <= (int64_t{1} << 20)) {
+            SmallBmp bmp;
+            bmp.AllocateLike(info);
+            reader.GetImage(bmp);
+        }
     } catch (const PLTextException&) {
     }
     reader.Close();
@@ -61,5 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadDirectly<PLPNGDecoder>(data, size);
     ReadDirectly<PLTIFFDecoder>(data, size);
     ReadDirectly<PLGIFDecoder>(data, size);
+    ReadDirectly<PLTGADecoder>(data, size);
+    ReadDirectly<PLPCXDecoder>(data, size);
+    ReadDirectly<PLPGMDecoder>(data, size);
+    ReadDirectly<PLPPMDecoder>(data, size);
+    ReadDirectly<PLPSDDecoder>(data, size);
+    ReadDirectly<PLSGIDecoder>(data, size);
+    ReadDirectly<PLIFF85Decoder>(data, size);
+    PLJPEGDecoder jpeg;
+    ReadDirectly<PLPictDecoder>(data, size, jpeg);
+    ReadMetafile(data, size);
     return 0;
 }

@@ -164,15 +164,6 @@ TEST(DecodeFileInto, MetafilesAreChosenByTheirOwnNameOnly) {
     }
 }
 
-TEST(DecodeFileInto, FormatsWithoutReaderFailCleanly) {
-    TempDir dir;
-    const std::string path = (dir.Path() / "image.ppm").string();
-    WriteFile(path, "P6\n2 2\n255\n012345678901");
-    const PLTextException e = DecodeError(path);
-    EXPECT_EQ(e.Code(), 6);
-    EXPECT_NE(e.Text().find("PPM"), std::string::npos) << e.Text();
-}
-
 TEST(DecodeFileInto, TargetUntouchedWhenTheTypeIsUnknown) {
     PLWinBmp bmp;
     bmp.Allocate(3, 2, PLPixelFormat::A8R8G8B8);

@@ -109,4 +109,91 @@ INSTANTIATE_TEST_SUITE_P(Gif, DecodeFixture, testing::Values(
     FixtureCase{"interlaced.gif", "pal16.ppm", "I8", 0, kNone},
     FixtureCase{"local_table.gif", "pal16.ppm", "I8", 0, kNone}));
 
+INSTANTIATE_TEST_SUITE_P(Targa, DecodeFixture, testing::Values(
+    FixtureCase{"tga_rgb24.tga", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"tga_rgb24_rle.tga", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"tga_rgb24_rtl.tga", "rgb.ppm", "R8G8B8", 0, kNone},
+    // 5 bits per channel: the reference's three low bits were dropped when writing.
+    FixtureCase{"tga_rgb15_rle.tga", "rgb.ppm", "R8G8B8", 7, kNone},
+    FixtureCase{"tga_rgb16.tga", "rgb.ppm", "R8G8B8", 7, kNone},
+    FixtureCase{"tga_rgba32.tga", "rgba.pam", "A8R8G8B8", 0, kNone},
+    FixtureCase{"tga_rgba32_rle_tr.tga", "rgba.pam", "A8R8G8B8", 0, kNone},
+    FixtureCase{"tga_grey.tga", "grey.pgm", "L8", 0, kNone},
+    FixtureCase{"tga_grey_rle.tga", "grey.pgm", "L8", 0, kNone},
+    FixtureCase{"tga_bw_rle.tga", "bw.pbm", "L8", 0, kNone},
+    FixtureCase{"tga_pal.tga", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"tga_pal_rle.tga", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"tga_map24.tga", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"tga_map32_rle.tga", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"tga_map16_first.tga", "pal16.ppm", "I8", 7, kNone}));
+
+// netpbm's PCX writer stores the image size where the resolution belongs; it is reported as
+// the file states it.
+const PLPoint kPcxSize{13, 7};
+
+INSTANTIATE_TEST_SUITE_P(Pcx, DecodeFixture, testing::Values(
+    FixtureCase{"pcx_bw.pcx", "bw.pbm", "I8", 0, kPcxSize},
+    FixtureCase{"pcx_packed2.pcx", "pal4c.ppm", "I8", 0, kPcxSize},
+    FixtureCase{"pcx_packed4.pcx", "pal16.ppm", "I8", 0, kPcxSize},
+    FixtureCase{"pcx_planes4.pcx", "pal16.ppm", "I8", 0, kPcxSize},
+    FixtureCase{"pcx_pal8.pcx", "pal16.ppm", "I8", 0, kPcxSize},
+    FixtureCase{"pcx_im_pal8.pcx", "pal16.ppm", "I8", 0},
+    FixtureCase{"pcx_rgb24.pcx", "rgb.ppm", "R8G8B8", 0}));
+
+INSTANTIATE_TEST_SUITE_P(Netpbm, DecodeFixture, testing::Values(
+    FixtureCase{"grey.pgm", "grey.pgm", "L8", 0, kNone},
+    FixtureCase{"plain.pgm", "grey.pgm", "L8", 0, kNone},
+    FixtureCase{"grey16.pgm", "grey.pgm", "L8", 0, kNone},
+    FixtureCase{"comments.pgm", "grey.pgm", "L8", 0, kNone},
+    FixtureCase{"rgb.ppm", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"plain.ppm", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"rgb16.ppm", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"comments.ppm", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"maxval1000.ppm", "rgb.ppm", "R8G8B8", 0, kNone}));
+
+INSTANTIATE_TEST_SUITE_P(Photoshop, DecodeFixture, testing::Values(
+    FixtureCase{"psd_rgb_rle.psd", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"psd_rgb_raw.psd", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"psd_rgb16_rle.psd", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"psd_rgb16_raw.psd", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"psd_rgba.psd", "rgba.pam", "A8R8G8B8", 0},
+    FixtureCase{"psd_rgba_extra.psd", "rgba.pam", "A8R8G8B8", 0},
+    FixtureCase{"psd_grey.psd", "grey.pgm", "L8", 0},
+    FixtureCase{"psd_greya.psd", "greya.pam", "A8R8G8B8", 0},
+    FixtureCase{"psd_indexed.psd", "pal16.ppm", "I8", 0},
+    FixtureCase{"psd_bitmap.psd", "bw.pbm", "I8", 0}));
+
+INSTANTIATE_TEST_SUITE_P(Sgi, DecodeFixture, testing::Values(
+    FixtureCase{"sgi_rgb.sgi", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"sgi_rgb_rle.sgi", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"sgi_rgb16.sgi", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"sgi_grey_rle.sgi", "grey.pgm", "L8", 0, kNone},
+    FixtureCase{"sgi_rgba_rle.sgi", "rgba.pam", "A8R8G8B8", 0, kNone},
+    FixtureCase{"sgi_greya16_rle.sgi", "greya.pam", "A8R8G8B8", 0, kNone}));
+
+INSTANTIATE_TEST_SUITE_P(Iff85, DecodeFixture, testing::Values(
+    FixtureCase{"iff_pal16.iff", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"iff_pal16_raw.iff", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"iff_bw.iff", "bw.pbm", "I8", 0, kNone},
+    FixtureCase{"iff_rgb24.iff", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"iff_mask.iff", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"iff_pbm.lbm", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"iff_ehb.iff", "ehb.ppm", "I8", 0, kNone},
+    FixtureCase{"iff_ham6.iff", "ham6.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"iff_ham8.iff", "ham8.ppm", "R8G8B8", 0, kNone}));
+
+// ImageMagick's PICT writer leaves the resolution of its pixel maps 0; the JPEG inside a
+// picture carries none either.
+INSTANTIATE_TEST_SUITE_P(Pict, DecodeFixture, testing::Values(
+    FixtureCase{"pict_v1_bits.pict", "bw.pbm", "I8", 0, kNone},
+    FixtureCase{"pict_pal8.pict", "pal16.ppm", "I8", 0},
+    FixtureCase{"pict_pal4_rgn.pict", "pal16.ppm", "I8", 0},
+    FixtureCase{"pict_im_pal8.pict", "pal16.ppm", "I8", 0, kNone},
+    FixtureCase{"pict_rgb16_rgn.pict", "rgb.ppm", "R8G8B8", 7},
+    FixtureCase{"pict_rgb32.pict", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"pict_rgb32_pack1.pict", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"pict_rgb32_pack2.pict", "rgb.ppm", "R8G8B8", 0},
+    FixtureCase{"pict_rgba32.pict", "rgb.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"pict_jpeg.pict", "rgb.ppm", "R8G8B8", 3, kNone}));
+
 }  // namespace

@@ -66,3 +66,69 @@ python3 make_references.py gif             # local_table.gif offscreen.gif
 head -c 60 pal16.gif > truncated.gif
 
 python3 make_references.py eps             # preview.eps preview_zero_length.eps
+
+# Targa: netpbm's writers for the common types (ImageMagick 6 stores the rows of its Targa
+# files top row first while it marks them bottom-left), hand-built bytes for the rest.
+# Input on stdin keeps the file name out of the image id.
+ppmtotga -rgb -norle < rgb.ppm > tga_rgb24.tga
+ppmtotga -rgb < rgb.ppm > tga_rgb24_rle.tga
+pamtotga -norle < rgba.pam > tga_rgba32.tga
+ppmtotga -mono -norle < grey.pgm > tga_grey.tga
+ppmtotga -mono < grey.pgm > tga_grey_rle.tga
+ppmtotga -cmap -norle < pal16.ppm > tga_pal.tga
+ppmtotga -cmap < pal16.ppm > tga_pal_rle.tga
+python3 make_handbuilt.py targa
+
+# PCX: netpbm for the plane layouts, ImageMagick for 8-bit palette and 24-bit files.
+python3 make_handbuilt.py pal4colours     # pal4c.ppm, a four-colour reference
+ppmtopcx pal16.ppm > pcx_planes4.pcx                 # 16 colours in four 1-bit planes
+ppmtopcx -packed pal16.ppm > pcx_packed4.pcx         # 4 bits in one plane
+ppmtopcx -packed pal4c.ppm > pcx_packed2.pcx         # 2 bits in one plane
+ppmtopcx bw.pbm > pcx_bw.pcx                         # 1 bit in one plane
+ppmtopcx -8bit pal16.ppm > pcx_pal8.pcx
+convert rgb.ppm PCX:pcx_rgb24.pcx
+convert pal16.ppm -type Palette PCX:pcx_im_pal8.pcx
+
+# PGM and PPM: plain and raw, 16-bit and small maxvals, comments (hand-built).
+pnmtoplainpnm grey.pgm > plain.pgm
+pnmtoplainpnm rgb.ppm > plain.ppm
+pamdepth 65535 grey.pgm > grey16.pgm
+pamdepth 65535 rgb.ppm > rgb16.ppm
+python3 make_handbuilt.py netpbm          # comments.ppm comments.pgm maxval1000.ppm
+
+# Photoshop: ImageMagick for RGB, grey, alpha and 16 bits; bitmap, indexed, extra channels
+# and CMYK (refused) by hand.
+convert rgb.ppm -compress RLE psd_rgb_rle.psd
+convert rgb.ppm -compress None psd_rgb_raw.psd
+convert grey.pgm psd_grey.psd
+convert greya.pam -compress RLE psd_greya.psd
+convert rgba.pam psd_rgba.psd
+convert rgb.ppm -depth 16 -compress RLE psd_rgb16_rle.psd
+python3 make_handbuilt.py photoshop
+
+# SGI: ImageMagick for verbatim, RLE, grey, RGBA and 16 bits; two variants by hand.
+convert rgb.ppm -compress None sgi_rgb.sgi
+convert rgb.ppm -compress RLE sgi_rgb_rle.sgi
+convert grey.pgm -compress RLE sgi_grey_rle.sgi
+convert rgba.pam -compress RLE sgi_rgba_rle.sgi
+convert rgb.ppm -depth 16 -compress None sgi_rgb16.sgi
+python3 make_handbuilt.py sgi
+
+# IFF-85: netpbm for colour-mapped, 1-bit and 24-bit ILBM; EHB, HAM, masks and PBM by hand.
+ppmtoilbm pal16.ppm > iff_pal16.iff
+ppmtoilbm -cmethod none pal16.ppm > iff_pal16_raw.iff
+ppmtoilbm bw.pbm > iff_bw.iff
+ppmtoilbm -24force rgb.ppm > iff_rgb24.iff
+python3 make_handbuilt.py iff
+
+# PICT: netpbm's and ImageMagick's writers (packed 8-bit, direct 32-bit with and without alpha,
+# QuickTime JPEG), hand-built version 1, 16-bit, unpacked 32-bit and image-less pictures.
+ppmtopict pal16.ppm > pict_pal8.pict
+convert pal16.ppm -type Palette PICT:pict_im_pal8.pict
+convert rgb.ppm PICT:pict_rgb32.pict
+convert rgba.pam PICT:pict_rgba32.pict
+convert rgb.ppm -compress JPEG -quality 100 -sampling-factor 1x1 PICT:pict_jpeg.pict
+python3 make_handbuilt.py pict
+
+# Metafiles: written record by record.
+python3 make_metafiles.py                  # shapes.wmf shapes.emf
