@@ -13,11 +13,11 @@
 #include "PLPNGDecoder.h"
 #include "PLPPMDecoder.h"
 #include "PLPSDDecoder.h"
-#include "PLPendingDecoder.h"
 #include "PLPictDecoder.h"
 #include "PLSGIDecoder.h"
 #include "PLTGADecoder.h"
 #include "PLTIFFDecoder.h"
+#include "PLWEMFDecoder.h"
 
 namespace {
 
@@ -55,8 +55,7 @@ PLAnyPicDecoder::PLAnyPicDecoder() {
     m_Readers[Index(PLPicType::Psd)] = std::make_unique<PLPSDDecoder>();
     m_Readers[Index(PLPicType::Sgi)] = std::make_unique<PLSGIDecoder>();
     m_Readers[Index(PLPicType::Iff85)] = std::make_unique<PLIFF85Decoder>();
-    m_Readers[Index(PLPicType::Wmf)] = std::make_unique<PLPendingDecoder>(
-        "Windows Metafile functions failed to load this image.");
+    m_Readers[Index(PLPicType::Wmf)] = std::make_unique<PLWEMFDecoder>();
 }
 
 PLAnyPicDecoder::~PLAnyPicDecoder() = default;

@@ -15,6 +15,7 @@ packages=(
   zlib1g-dev
   libtiff-dev
   libgif-dev
+  libcairo2-dev
   libgtest-dev
   libgmock-dev
   libbenchmark-dev

@@ -23,6 +23,7 @@
 #include "PLTGADecoder.h"
 #include "PLTIFFDecoder.h"
 #include "PLTextException.h"
+#include "PLWEMFDecoder.h"
 
 namespace {
 
@@ -47,6 +48,23 @@ void ReadDirectly(const uint8_t* data, size_t size, Args&... args) {
         SmallBmp bmp;
         bmp.AllocateLike(info);
         reader.GetImage(bmp);
+    } catch (const PLTextException&) {
+    }
+    reader.Close();
+}
+
+// The metafile reader renders every pixel of its natural size: keep pictures small here so
+// that the time goes into the records.
+void ReadMetafile(const uint8_t* data, size_t size) {
+    PLWEMFDecoder reader;
+    PLDataSource source(data, size);
+    try {
+        const PLBmpInfo info = reader.ReadHeader(source);
+        if (int64_t{info.Width()} * info.Height() <= (int64_t{1} << 20)) {
+            SmallBmp bmp;
+            bmp.AllocateLike(info);
+            reader.GetImage(bmp);
+        }
     } catch (const PLTextException&) {
     }
     reader.Close();
@@ -78,5 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadDirectly<PLIFF85Decoder>(data, size);
     PLJPEGDecoder jpeg;
     ReadDirectly<PLPictDecoder>(data, size, jpeg);
+    ReadMetafile(data, size);
     return 0;
 }

@@ -129,3 +129,6 @@ convert rgb.ppm PICT:pict_rgb32.pict
 convert rgba.pam PICT:pict_rgba32.pict
 convert rgb.ppm -compress JPEG -quality 100 -sampling-factor 1x1 PICT:pict_jpeg.pict
 python3 make_handbuilt.py pict
+
+# Metafiles: written record by record.
+python3 make_metafiles.py                  # shapes.wmf shapes.emf

@@ -1,0 +1,205 @@
+#include "CPixmill_FilterEditorDlg.h"
+
+#include <QFile>
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "ApplyFilterChain.h"
+#include "CDIBStatic.h"
+#include "CommandTemplates.h"
+#include "EditorControlIds.h"
+#include "FilterScriptParser.h"
+#include "FolderTreeWidget.h"
+#include "MessageReporter.h"
+#include "PLAnyBmp.h"
+#include "PLTextException.h"
+#include "ScriptEdit.h"
+#include "ScriptFile.h"
+#include "ScriptText.h"
+#include "ui_CPixmill_FilterEditorDlg.h"
+
+namespace {
+
+QString FromU16(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
+}
+
+std::u16string ToU16(const QString& text) {
+    return text.toStdU16String();
+}
+
+std::filesystem::path NativePath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+// Shows the parser's and the filters' messages in boxes owned by the dialog, captioned with the
+// program's title and without an icon.
+class CPixmill_FilterEditorDlg::Reporter final : public MessageReporter {
+public:
+    explicit Reporter(CPixmill_FilterEditorDlg& dialog) : m_Dialog(dialog) {}
+    void Report(std::string_view message) override {
+        m_Dialog.m_Prompts->ShowMessage(
+            &m_Dialog, QString::fromLatin1(kApplicationTitle),
+            QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())),
+            QMessageBox::NoIcon);
+    }
+
+private:
+    CPixmill_FilterEditorDlg& m_Dialog;
+};
+
+CPixmill_FilterEditorDlg::CPixmill_FilterEditorDlg(std::unique_ptr<EditorPrompts> prompts,
+                                                   QWidget* parent)
+    : QDialog(parent),
+      m_Ui(std::make_unique<Ui::CPixmill_FilterEditorDlg>()),
+      m_Prompts(prompts ? std::move(prompts) : std::make_unique<EditorPrompts>()) {
+    m_Ui->setupUi(this);
+    // A caption without a close button: "Quit" or Escape end the dialog. It can be minimised.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowMinimizeButtonHint);
+    setWindowIcon(QIcon(QStringLiteral(":/Pixmill_FilterEditor.svg")));
+    setSizeGripEnabled(false);
+
+    connect(m_Ui->quitButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_Ui->previewButton, &QPushButton::clicked, this, &CPixmill_FilterEditorDlg::OnPreview);
+    connect(m_Ui->openButton, &QPushButton::clicked, this, &CPixmill_FilterEditorDlg::OnOpen);
+    connect(m_Ui->saveAsButton, &QPushButton::clicked, this, &CPixmill_FilterEditorDlg::OnSaveAs);
+    connect(m_Ui->insertButton, &QPushButton::clicked, this, &CPixmill_FilterEditorDlg::OnInsert);
+    connect(m_Ui->folderTree, &FolderTreeWidget::ItemPathSelected, this,
+            &CPixmill_FilterEditorDlg::OnTreeSelChanged);
+
+    OnInitDialog();
+}
+
+CPixmill_FilterEditorDlg::~CPixmill_FilterEditorDlg() = default;
+
+CDIBStatic& CPixmill_FilterEditorDlg::SourceBox() const {
+    return *m_Ui->sourceBox;
+}
+CDIBStatic& CPixmill_FilterEditorDlg::PreviewBox() const {
+    return *m_Ui->previewBox;
+}
+FolderTreeWidget& CPixmill_FilterEditorDlg::FolderTree() const {
+    return *m_Ui->folderTree;
+}
+ScriptEdit& CPixmill_FilterEditorDlg::ScriptBox() const {
+    return *m_Ui->scriptEdit;
+}
+QComboBox& CPixmill_FilterEditorDlg::InsertList() const {
+    return *m_Ui->insertList;
+}
+
+void CPixmill_FilterEditorDlg::OnInitDialog() {
+    WriteScriptBox();
+    FolderTreeWidget& tree = *m_Ui->folderTree;
+    tree.SetListingMode(folder_tree::ListingMode::FoldersThenFiles);
+    tree.SetExpandButtons(FolderTreeWidget::ExpandButtons::Shown);
+    tree.InsertDriveItems();
+    FillInsertList();
+    m_Ui->scriptEdit->SetTypingLimit(editor_ids::kScriptTypingLimit);
+    m_Ui->quitButton->setFocus();
+}
+
+void CPixmill_FilterEditorDlg::FillInsertList() {
+    // The list keeps its entries sorted, whatever order they are added in.
+    QStringList templates;
+    for (const CommandTemplate& t : kCommandTemplates) templates << FromU16(t.listed);
+    std::sort(templates.begin(), templates.end(), [](const QString& a, const QString& b) {
+        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    m_Ui->insertList->addItems(templates);
+    m_Ui->insertList->setCurrentIndex(-1);
+}
+
+void CPixmill_FilterEditorDlg::ReadScriptBox() {
+    m_ScriptText = m_Ui->scriptEdit->toPlainText();
+}
+
+void CPixmill_FilterEditorDlg::WriteScriptBox() {
+    m_Ui->scriptEdit->setPlainText(m_ScriptText);
+}
+
+void CPixmill_FilterEditorDlg::OnTreeSelChanged(const QString&, const QByteArray& nativePath) {
+    m_Ui->sourceBox->LoadFile(nativePath.toStdString());
+    m_Ui->previewBox->setHasImage(false);
+    m_Ui->previewBox->Redraw(false);
+}
+
+void CPixmill_FilterEditorDlg::OnPreview() {
+    ReadScriptBox();
+    std::u16string script = ToU16(m_ScriptText);
+    StripScriptText(script);
+
+    CDIBStatic& preview = *m_Ui->previewBox;
+    preview.setHasImage(false);
+    preview.Redraw(false);
+    if (!m_Ui->sourceBox->hasImage()) return;
+
+    Reporter reporter(*this);
+    try {
+        ParseFilterScript(reporter, script, m_Chain);
+        // The filters work on a plain bitmap: a filter that makes a new image (resize, crop,
+        // quarter turns) hands it over without a copy back.
+        PLAnyBmp working;
+        m_Ui->sourceBox->CopyImage32Into(working);
+        ApplyFilterChain(m_Chain, working, reporter);
+        preview.ShowBitmap(working);
+        preview.Redraw(true);
+    } catch (const PLTextException& e) {
+        // The 32-bit copies of an image near the size ceiling may not be possible.
+        m_Chain.clear();
+        reporter.Report(e.Text());
+    } catch (const std::bad_alloc&) {
+        m_Chain.clear();
+        reporter.Report("Out of memory.");
+    }
+}
+
+void CPixmill_FilterEditorDlg::OnOpen() {
+    const QString path = m_Prompts->ChooseFileToOpen(this);
+    if (!path.isEmpty()) {
+        try {
+            // The box separates lines with LF alone. A line stored with CR CR LF comes back
+            // with a CR at its end, which the parser ignores but the box would show as a line
+            // break of its own: it goes.
+            m_ScriptText = FromU16(ReadScriptFile(NativePath(path)));
+            m_ScriptText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            m_ScriptText.replace(QChar(u'\r'), QChar(u'\n'));
+            WriteScriptBox();
+        } catch (const std::exception&) {
+            m_Prompts->ShowMessage(this, QStringLiteral("File open error"),
+                                   QStringLiteral("Unable to open file!"), QMessageBox::Critical);
+        }
+    }
+    ReadScriptBox();
+}
+
+void CPixmill_FilterEditorDlg::OnSaveAs() {
+    const QString path = m_Prompts->ChooseFileToSave(this);
+    if (path.isEmpty()) return;
+    ReadScriptBox();
+    try {
+        WriteScriptFile(NativePath(path), ToU16(m_ScriptText));
+    } catch (const std::exception& e) {
+        // The script stays in the box; the user learns that the file does not hold it.
+        m_Prompts->ShowMessage(this, QStringLiteral("File save error"), QString::fromUtf8(e.what()),
+                               QMessageBox::Critical);
+    }
+}
+
+void CPixmill_FilterEditorDlg::OnInsert() {
+    QComboBox& list = *m_Ui->insertList;
+    if (list.currentIndex() < 0) return;
+    const CommandTemplate* command = FindCommandByListedText(ToU16(list.currentText()));
+    if (!command) return;
+    ReadScriptBox();
+    m_ScriptText += QChar(u'\n');
+    m_ScriptText += FromU16(command->inserted);
+    WriteScriptBox();
+}
