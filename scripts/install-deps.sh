@@ -19,6 +19,7 @@ packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libdeflate-dev
 )
 
 missing=()

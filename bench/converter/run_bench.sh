@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Times pixmill beside ImageMagick, libvips and Pillow on four batch tasks over a generated,
+# deterministic photo-like workload, and prints the median wall times, the ratios
+# pixmill / peer, the total output sizes and the peak memory.
+#
+#   bench/converter/run_bench.sh [REPS]      (default 5 runs per tool and task)
+#
+# Environment: BENCH_DIR (work folder, default build/bench-converter), TASKS (default
+# "t1 t2 t3 t4"), TOOLS (default "pixmill imagemagick vips pillow").
+#
+#   T1  60 JPEG 1920 x 1080 (q90, two sub-folders) -> PNG
+#   T2  the same -> JPEG q90 at half size (FILTER_RESIZE, bilinear)
+#   T3  60 PNG 1024 x 768 -> TIFF (LZW) turned a quarter clockwise and grey
+#   T4  8 JPEG 6000 x 4000 -> PNG, with peak memory
+#
+# Peers run one process per file, two at a time (both cores), PNG with adaptive row filters at
+# zlib level 6 (libvips with its defaults: level 6, no row filters). The peers are installed here
+# from Debian (imagemagick, libvips-tools, python3-pil), not by scripts/install-deps.sh.
+set -euo pipefail
+
+REPS=${1:-5}
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+HERE="$ROOT/bench/converter"
+WORK=${BENCH_DIR:-$ROOT/build/bench-converter}
+TASKS=${TASKS:-t1 t2 t3 t4}
+TOOLS=${TOOLS:-pixmill imagemagick vips pillow}
+
+# --- peers and build ------------------------------------------------------------------------
+need=()
+command -v /usr/bin/convert-im6.q16 >/dev/null || need+=(imagemagick)
+command -v vips >/dev/null || need+=(libvips-tools)
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || need+=(python3-pil)
+[[ -x /usr/bin/time ]] || need+=(time)
+if ((${#need[@]})); then
+    sudo=(); [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+    echo "bench: installing ${need[*]}" >&2
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+IM=/usr/bin/convert-im6.q16
+PY=/usr/bin/python3  # Debian's python, which python3-pil serves
+
+(cd "$ROOT" && cmake --preset release >/dev/null && cmake --build --preset release >/dev/null)
+PIXMILL="$ROOT/build/release/bin/pixmill"
+mkdir -p "$WORK"
+c++ -O2 -std=c++20 "$HERE/make_workload.cpp" -o "$WORK/make_workload" -ljpeg -lpng
+
+# --- workload -------------------------------------------------------------------------------
+make_set() {  # name kind width height count subfolders
+    [[ -f "$WORK/$1.done" ]] && return
+    rm -rf "${WORK:?}/$1"
+    echo "bench: generating $1 ($5 x $3 x $4 $2)" >&2
+    "$WORK/make_workload" "$2" "$3" "$4" "$5" "$WORK/$1" "$6"
+    touch "$WORK/$1.done"
+}
+make_set jpeg1080 jpeg 1920 1080 60 2
+make_set png768 png 1024 768 60 2
+make_set jpeg24mp jpeg 6000 4000 8 0
+printf 'FILTER_RESIZE(960, 540);\r\r\n' >"$WORK/half.fil"
+printf 'FILTER_ROTATE(1);\r\r\nFILTER_GRAYSCALE();\r\r\n' >"$WORK/turn_grey.fil"
+
+# --- one run of one tool on one task ----------------------------------------------------------
+# Each file of SOURCE through "cmd IN OUT", two at a time, keeping the folder structure.
+per_file() {  # source dest ext cmd...
+    local src=$1 dst=$2 ext=$3; shift 3
+    (cd "$src" && find . -type f | sort) | while read -r f; do
+        mkdir -p "$dst/$(dirname "$f")"
+        printf '%s\0%s\0' "$src/$f" "$dst/${f%.*}.$ext"
+    done | xargs -0 -n 2 -P 2 "$@"
+}
+export -f per_file
+
+run_tool() {  # tool task source dest
+    local tool=$1 task=$2 src=$3 dst=$4
+    case "$tool:$task" in
+        pixmill:t1|pixmill:t4) "$PIXMILL" "$src" "$dst" -png --quiet ;;
+        pixmill:t2) "$PIXMILL" "$src" "$dst" -jpeg "$WORK/half.fil" --quality 90 --quiet ;;
+        pixmill:t3) "$PIXMILL" "$src" "$dst" -tiff "$WORK/turn_grey.fil" --quiet ;;
+        imagemagick:t1|imagemagick:t4)
+            per_file "$src" "$dst" png sh -c "$IM \"\$0\" -quality 65 \"\$1\"" ;;  # zlib 6, adaptive
+        imagemagick:t2)
+            per_file "$src" "$dst" jpg sh -c "$IM \"\$0\" -filter Triangle -resize 50% -quality 90 -sampling-factor 2x2 \"\$1\"" ;;
+        imagemagick:t3)
+            per_file "$src" "$dst" tif sh -c "$IM \"\$0\" -rotate 90 -colorspace Gray -compress LZW \"\$1\"" ;;
+        vips:t1|vips:t4) per_file "$src" "$dst" png sh -c 'vips copy "$0" "$1[compression=6]"' ;;
+        vips:t2) per_file "$src" "$dst" jpg sh -c 'vips resize "$0" "$1[Q=90]" 0.5 --kernel linear' ;;
+        vips:t3) per_file "$src" "$dst" tif sh -c \
+            'vips rot "$0" "$1.v" d90 && vips colourspace "$1.v" "$1[compression=lzw,predictor=horizontal]" b-w && rm "$1.v"' ;;
+        pillow:*) "$PY" "$HERE/peers_pillow.py" "$task" "$src" "$dst" ;;
+    esac
+}
+export -f run_tool
+export PIXMILL IM PY HERE WORK
+
+source_of() { case $1 in t1|t2) echo "$WORK/jpeg1080";; t3) echo "$WORK/png768";; t4) echo "$WORK/jpeg24mp";; esac; }
+
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+# --- measure ----------------------------------------------------------------------------------
+declare -A TIME SIZE MEM COUNT
+for task in $TASKS; do
+    src=$(source_of "$task")
+    for tool in $TOOLS; do
+        times=(); mems=()
+        for ((r = 1; r <= REPS; r++)); do
+            out="$WORK/out-$task-$tool"
+            rm -rf "$out"; mkdir -p "$out"
+            sync
+            /usr/bin/time -f '%e %M' -o "$WORK/time.txt" bash -c 'run_tool "$@"' _ "$tool" "$task" "$src" "$out"
+            read -r t m <"$WORK/time.txt"
+            times+=("$t"); mems+=("$m")
+            echo "bench: $task $tool run $r: ${t}s, peak ${m} KB" >&2
+        done
+        TIME[$task,$tool]=$(printf '%s\n' "${times[@]}" | median)
+        MEM[$task,$tool]=$(printf '%s\n' "${mems[@]}" | sort -g | tail -1)
+        SIZE[$task,$tool]=$(find "$out" -type f ! -name '*.v' -printf '%s\n' | awk '{s+=$1} END {printf "%.1f", s/1e6}')
+        COUNT[$task,$tool]=$(find "$out" -type f ! -name '*.v' | wc -l)
+    done
+done
+
+# --- report -----------------------------------------------------------------------------------
+echo
+echo "Medians of $REPS runs on $(nproc) cores; ratio = pixmill time / tool time (below 1: pixmill faster)."
+echo "Peak memory: the largest single process (pixmill: the whole run with all its workers)."
+printf '%-5s %-12s %9s %7s %10s %6s %10s\n' task tool median_s ratio output_MB files peak_MB
+for task in $TASKS; do
+    for tool in $TOOLS; do
+        ratio=$(awk -v a="${TIME[$task,pixmill]:-0}" -v b="${TIME[$task,$tool]}" 'BEGIN {printf (b > 0 && a > 0) ? "%.2f" : "-", a / b}')
+        printf '%-5s %-12s %9s %7s %10s %6s %10.0f\n' "$task" "$tool" "${TIME[$task,$tool]}" "$ratio" \
+            "${SIZE[$task,$tool]}" "${COUNT[$task,$tool]}" "$(awk -v k="${MEM[$task,$tool]}" 'BEGIN {print k / 1024}')"
+    done
+done

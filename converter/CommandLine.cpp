@@ -1,0 +1,250 @@
+#include "CommandLine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <optional>
+
+#include "FileSystem.h"
+#include "FormatNames.h"
+
+namespace {
+
+bool EndsWithFil(const std::string& text) {
+    if (text.size() < 4) return false;
+    std::string tail = text.substr(text.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".fil";
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<int> ParseInt(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+    return value;
+}
+
+ParsedCommandLine Fail(std::string message) {
+    ParsedCommandLine result;
+    result.action = ParsedCommandLine::Action::UsageError;
+    result.error = std::move(message);
+    return result;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    ParsedCommandLine result;
+    ConverterOptions& o = result.options;
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-nopres") {
+            o.preserveStructure = false;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            result.action = ParsedCommandLine::Action::Help;
+            return result;
+        }
+        if (arg == "--version") {
+            result.action = ParsedCommandLine::Action::Version;
+            return result;
+        }
+        if (!arg.starts_with("--")) {
+            // The output format word, e.g. -png: it takes the third place.
+            if (positional.size() == 2) {
+                positional.push_back(arg);
+                continue;
+            }
+            return Fail("unknown option '" + arg + "'");
+        }
+
+        // A long option, as --name=value or --name value.
+        std::string name = arg.substr(2);
+        std::optional<std::string> value;
+        if (const size_t eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        auto takeValue = [&]() -> std::optional<std::string> {
+            if (value) return value;
+            if (i + 1 < args.size()) return args[++i];
+            return std::nullopt;
+        };
+        auto noValue = [&]() { return !value.has_value(); };
+
+        if (name == "quality" || name == "jobs") {
+            const std::optional<std::string> text = takeValue();
+            if (!text) return Fail("option '--" + name + "' needs a number");
+            const std::optional<int> number = ParseInt(*text);
+            if (name == "quality") {
+                if (!number || *number < 1 || *number > 100) {
+                    return Fail("--quality must be a whole number from 1 to 100, not '" + *text + "'");
+                }
+                o.jpegQuality = *number;
+            } else {
+                if (!number || *number < 1 || *number > 1024) {
+                    return Fail("--jobs must be a whole number from 1 to 1024, not '" + *text + "'");
+                }
+                o.jobs = *number;
+            }
+        } else if (name == "progress") {
+            const std::optional<std::string> text = takeValue();
+            if (text == "auto") {
+                o.progress = ProgressMode::Auto;
+            } else if (text == "none") {
+                o.progress = ProgressMode::None;
+            } else if (text == "lines") {
+                o.progress = ProgressMode::Lines;
+            } else {
+                return Fail("--progress must be auto, none or lines");
+            }
+        } else if (name == "skip-existing" && noValue()) {
+            o.skipExisting = true;
+        } else if (name == "verbose" && noValue()) {
+            o.verbose = true;
+        } else if (name == "quiet" && noValue()) {
+            o.quiet = true;
+        } else {
+            return Fail("unknown option '" + arg + "'");
+        }
+    }
+
+    if (positional.empty()) return Fail("missing SOURCE, DEST and output format");
+    if (positional.size() == 1) return Fail("missing DEST and output format");
+    if (positional.size() == 2) return Fail("missing output format (-bmp, -png, -jpeg or -tiff)");
+    o.source = positional[0];
+    o.destination = positional[1];
+    const std::string& formatWord = positional[2];
+    if (formatWord.size() < 2 || formatWord[0] != '-') {
+        return Fail("expected the output format (-bmp, -png, -jpeg or -tiff) after DEST, not '" +
+                    formatWord + "'");
+    }
+    const std::optional<OutputFormat> format = OutputFormatFromName(formatWord.substr(1));
+    if (!format) {
+        return Fail("unknown output format '" + formatWord + "' (use -bmp, -png, -jpeg or -tiff)");
+    }
+    o.format = *format;
+
+    const std::vector<std::string> extra(positional.begin() + 3, positional.end());
+    if (extra.size() > 2) return Fail("too many arguments, starting at '" + extra[2] + "'");
+    if (extra.size() == 2) {
+        o.inputFormat = extra[0];
+        o.scriptPath = extra[1];
+    } else if (extra.size() == 1) {
+        if (EndsWithFil(extra[0]) || IsRegularFile(extra[0])) {
+            o.scriptPath = extra[0];
+        } else {
+            o.inputFormat = extra[0];
+        }
+    }
+    if (o.source.empty()) return Fail("the source path is empty");
+    if (o.destination.empty()) return Fail("the destination path is empty");
+    return result;
+}
+
+std::string CheckAndPrepare(ConverterOptions& o) {
+    struct stat st{};
+    if (::stat(o.source.c_str(), &st) != 0) {
+        return "cannot use source '" + o.source + "': " + SystemErrorText(errno);
+    }
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+        return "source '" + o.source + "' is neither a folder nor a file";
+    }
+    if (!o.inputFormat.empty() && InputExtensionsFor(o.inputFormat).empty()) {
+        return "unknown input format '" + o.inputFormat + "' (known: " + KnownInputFormatNames() + ")";
+    }
+    if (!o.scriptPath.empty()) {
+        struct stat script{};
+        if (::stat(o.scriptPath.c_str(), &script) != 0) {
+            return "cannot read script '" + o.scriptPath + "': " + SystemErrorText(errno);
+        }
+        if (!S_ISREG(script.st_mode)) return "script '" + o.scriptPath + "' is not a file";
+        if (::access(o.scriptPath.c_str(), R_OK) != 0) {
+            return "cannot read script '" + o.scriptPath + "': " + SystemErrorText(errno);
+        }
+    }
+    if (::stat(o.destination.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return "destination '" + o.destination + "' is not a folder";
+    } else if (const int err = MakeFolders(o.destination); err != 0) {
+        return "cannot create destination '" + o.destination + "': " + SystemErrorText(err);
+    }
+    return {};
+}
+
+std::string UsageText() {
+    return R"(Usage: pixmill SOURCE DEST -FORMAT [INPUT_FORMAT] [SCRIPT] [-nopres] [options]
+
+Converts the images in SOURCE (a folder, converted with all its sub-folders, or a single
+image file) into DEST, optionally passing every image through a filter script.
+
+  -FORMAT         output format: -bmp, -png, -jpeg (or -jpg) or -tiff (or -tif)
+  INPUT_FORMAT    convert only files with this format's extensions, in any letter case,
+                  synonyms included (jpg also takes .jpeg .jpe .jfif; tif takes .tiff;
+                  pgm takes .ppm .pnm ...). Without it every file is tried, and files that
+                  are no image are skipped.
+  SCRIPT          a filter script file (.fil) as the filter editor writes it; its filters
+                  run on every image in script order. An argument after -FORMAT is the
+                  script when it ends in .fil or names an existing file, else the input
+                  format; of two such arguments the first is the input format.
+  -nopres         write every output straight into DEST instead of keeping the folders
+
+Options (anywhere on the line; --name=value or --name value):
+  --quality N     JPEG quality, 1 to 100 (default 90)
+  --jobs N        images converted at the same time (default: one per processor core)
+  --skip-existing leave outputs that already exist (default: replace them)
+  --progress=MODE auto: one updating progress line when standard error is a terminal
+                  (default); none: no progress; lines: records for programs on standard
+                  output, described below
+  --verbose       also list each converted file and every file that is no image
+  --quiet         print only errors: no progress line and no summary
+  -h, --help      show this text
+  --version       show the version
+
+Output: DEST/<folder relative to SOURCE>/<name without its last extension>.<bmp|png|jpg|tif>,
+PNG as 8-bit RGB (RGBA when the image has alpha), JPEG baseline 4:2:0, TIFF LZW, BMP 24-bit.
+Two inputs that would get the same output name never overwrite each other: in sorted order,
+the later one gets -2, -3, ... before the extension. Source files are never overwritten, also
+when DEST is SOURCE; a DEST inside SOURCE is not converted again; links to folders are not
+followed. Each output is written to a temporary file and renamed into place when complete, so
+an interrupted run (Ctrl+C, SIGTERM, a full disk) leaves no partial output.
+
+--progress=lines writes one record per line on standard output, fields separated by a tab;
+a tab, a line feed or a backslash inside a field is written as \t, \n or \\:
+  count<TAB>N                              once, first: the number of files taken in hand
+  file<TAB>DONE<TAB>OUTCOME<TAB>SOURCE<TAB>DETAIL
+                                           one per file as it finishes; OUTCOME is converted
+                                           (DETAIL: the output path), skipped or failed
+                                           (DETAIL: the reason)
+  summary<TAB>CONVERTED<TAB>SKIPPED<TAB>FAILED<TAB>RENAMED<TAB>SECONDS
+                                           once, last
+
+Exit status: 0 when every file was converted or skipped, 1 when a file failed, 2 for a
+usage error.
+
+Examples:
+  pixmill ~/Photos ~/Out -png
+  pixmill ~/Photos ~/Out -jpeg jpg ~/scripts/thumbs.fil --quality 85
+  pixmill ~/Scans ~/Flat -tiff -nopres --jobs 2
+)";
+}

@@ -1,0 +1,213 @@
+#include "ConversionRun.h"
+
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "FileSystem.h"
+#include "FormatNames.h"
+#include "OutputPlan.h"
+#include "PLAnyBmp.h"
+#include "PLBmpEncoder.h"
+#include "PLFileSink.h"
+#include "PLJPEGEncoder.h"
+#include "PLPNGEncoder.h"
+#include "PLTIFFEncoder.h"
+#include "PLTextException.h"
+#include "SourceScan.h"
+#include "TemporaryFiles.h"
+
+namespace {
+
+struct Job {
+    SourceFile file;
+    PlannedOutput output;
+};
+
+std::unique_ptr<PLPicEncoder> MakeEncoder(OutputFormat format, bool withAlpha, int quality) {
+    switch (format) {
+        case OutputFormat::Bmp: return std::make_unique<PLBmpEncoder>();
+        case OutputFormat::Png: return std::make_unique<PLPNGEncoder>(withAlpha);
+        case OutputFormat::Jpeg: return std::make_unique<PLJPEGEncoder>(quality);
+        case OutputFormat::Tiff: return std::make_unique<PLTIFFEncoder>(withAlpha);
+    }
+    return nullptr;
+}
+
+// Bytes B, G, R, perhaps followed by alpha or padding: what the encoders take as it lies, so
+// the common readers' results are written without a converted copy.
+bool IsEncodableLayout(const PLPixelFormat& f) {
+    return (f.BitsPerPixel() == 32 || f.BitsPerPixel() == 24) &&
+           f.ChannelMask(PLPixelFormat::B) == 0xFF && f.ChannelMask(PLPixelFormat::G) == 0xFF00 &&
+           f.ChannelMask(PLPixelFormat::R) == 0xFF0000;
+}
+
+FileOutcome Failure(const std::string& source, std::string reason) {
+    return {FileOutcome::Kind::Failed, source, std::move(reason), false};
+}
+
+// Writes the image through a temporary file in the output's folder.
+FileOutcome WriteOutput(const Job& job, const PLBmpBase& image, const PLPicEncoder& encoder,
+                        const ConverterOptions& options, TemporaryFiles& temporaries) {
+    const std::string& target = job.output.path;
+    if (const int err = MakeFolders(ParentOf(target)); err != 0) {
+        return Failure(job.file.path, "cannot create folder " + ParentOf(target) + ": " + SystemErrorText(err));
+    }
+    std::string temporary;
+    const int fd = temporaries.Create(ParentOf(target), temporary);
+    if (fd < 0) {
+        return Failure(job.file.path, "cannot write in " + ParentOf(target) + ": " + SystemErrorText(errno));
+    }
+    std::string error;
+    try {
+        PLFileSink sink(fd);
+        encoder.Encode(image, sink);
+    } catch (const PLTextException& e) {
+        error = e.Text();
+    } catch (const std::bad_alloc&) {
+        error = "out of memory while writing";
+    }
+    if (::close(fd) != 0 && error.empty()) error = "Writing failed: " + SystemErrorText(errno);
+    if (!error.empty()) {
+        temporaries.Discard(temporary);
+        return Failure(job.file.path, error);
+    }
+    const int err = temporaries.Publish(temporary, target, !options.skipExisting);
+    if (err == EEXIST && options.skipExisting) {
+        return {FileOutcome::Kind::Skipped, job.file.path, "output exists: " + target, false};
+    }
+    if (err != 0) return Failure(job.file.path, "cannot create " + target + ": " + SystemErrorText(err));
+    return {FileOutcome::Kind::Converted, job.file.path, target, job.output.renamed};
+}
+
+FileOutcome ConvertOne(const Job& job, const ConversionSteps& steps,
+                       const ConverterOptions& options, TemporaryFiles& temporaries) {
+    try {
+        auto image = std::make_unique<PLAnyBmp>();
+        steps.Decode(job.file.path, *image);
+        const bool withAlpha = image->Format().ChannelMask(PLPixelFormat::A) != 0;
+        // Filters get "A8R8G8B8". Without filters the image is written as "A8R8G8B8" would be;
+        // a B, G, R[, X] layout gives the same file without the copy.
+        if (steps.HasFilters() ? !(image->Format() == PLPixelFormat::A8R8G8B8)
+                               : !IsEncodableLayout(image->Format())) {
+            auto copy = std::make_unique<PLAnyBmp>();
+            copy->CopyFrom(*image, PLPixelFormat::A8R8G8B8);
+            image = std::move(copy);
+        }
+        if (steps.HasFilters()) {
+            std::string error;
+            if (!steps.Filter(*image, error)) return Failure(job.file.path, error);
+        }
+        const auto encoder = MakeEncoder(options.format, withAlpha, options.jpegQuality);
+        return WriteOutput(job, *image, *encoder, options, temporaries);
+    } catch (const PLTextException& e) {
+        if (e.Code() == PL_ERR_UNKNOWN_FILE_TYPE) {
+            return {FileOutcome::Kind::Skipped, job.file.path, "not an image", false};
+        }
+        std::string text = e.Text();
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return Failure(job.file.path, text);
+    } catch (const std::bad_alloc&) {
+        return Failure(job.file.path, "out of memory");
+    } catch (const std::exception& e) {
+        return Failure(job.file.path, e.what());
+    }
+}
+
+}  // namespace
+
+int DefaultJobCount() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps& steps,
+                         TemporaryFiles& temporaries, RunReporter& reporter) {
+    const auto start = std::chrono::steady_clock::now();
+    const SourceScan scan = ScanSource(options.source, options.destination);
+    std::vector<std::string> problems = scan.problems;
+    const std::vector<std::string> extensions =
+        options.inputFormat.empty() ? std::vector<std::string>{} : InputExtensionsFor(options.inputFormat);
+
+    std::vector<const SourceFile*> inputs;
+    for (const SourceFile& file : scan.files) {
+        if (extensions.empty() || HasExtensionIn(file.name, extensions)) inputs.push_back(&file);
+    }
+
+    // Everything that does not need the image is settled here, in traversal order.
+    std::vector<FileOutcome> outcomes(inputs.size());
+    std::vector<size_t> pending;
+    std::vector<bool> isPending(inputs.size(), false);
+    std::vector<Job> jobs(inputs.size());
+    OutputPlanner planner(options.destination, options.format, options.preserveStructure,
+                          scan.identities);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const SourceFile& file = *inputs[i];
+        if (steps.Recognise(file.path) == ConversionSteps::Kind::NotImage) {
+            outcomes[i] = {FileOutcome::Kind::Skipped, file.path, "not an image", false};
+            continue;
+        }
+        jobs[i] = {file, planner.Plan(file)};
+        struct stat st{};
+        if (options.skipExisting && ::stat(jobs[i].output.path.c_str(), &st) == 0) {
+            outcomes[i] = {FileOutcome::Kind::Skipped, file.path, "output exists: " + jobs[i].output.path, false};
+            continue;
+        }
+        pending.push_back(i);
+        isPending[i] = true;
+    }
+
+    const size_t total = inputs.size();
+    reporter.Started(total);
+    for (const std::string& problem : problems) reporter.Problem("cannot read " + problem);
+    // Finished files are counted and told under one lock, so their numbers come in order.
+    std::mutex doneMutex;
+    size_t done = 0;
+    auto finished = [&](const FileOutcome& outcome) {
+        std::lock_guard lock(doneMutex);
+        reporter.FileDone(outcome, ++done, total);
+    };
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (!isPending[i]) finished(outcomes[i]);
+    }
+
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next++) < pending.size();) {
+            const size_t i = pending[k];
+            outcomes[i] = ConvertOne(jobs[i], steps, options, temporaries);
+            finished(outcomes[i]);
+        }
+    };
+    const int jobCount = options.jobs > 0 ? options.jobs : DefaultJobCount();
+    const size_t workers = std::min<size_t>(static_cast<size_t>(jobCount), pending.size());
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    if (workers > 0) work();
+    for (std::thread& t : threads) t.join();
+
+    RunSummary summary;
+    for (const FileOutcome& o : outcomes) {
+        switch (o.kind) {
+            case FileOutcome::Kind::Converted: ++summary.converted; break;
+            case FileOutcome::Kind::Skipped: ++summary.skipped; break;
+            case FileOutcome::Kind::Failed: ++summary.failed; break;
+        }
+        if (o.kind == FileOutcome::Kind::Converted && o.renamed) summary.renamed.emplace_back(o.source, o.detail);
+    }
+    // A folder that could not be read is a failure of the run: its files were not converted.
+    summary.failed += problems.size();
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    reporter.Finished(summary);
+    return summary;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ConversionSteps.h"
+#include "ConverterOptions.h"
+#include "RunReport.h"
+
+class TemporaryFiles;
+
+// Converts every file that options name: lists the source, names all outputs, then lets
+// options.jobs workers (each holding one image at a time) read, filter and write the files,
+// outputs going through temporary files. A file that fails is reported and the run goes on.
+// Outputs and counts do not depend on the number of workers. Expects options checked by
+// CheckAndPrepare.
+RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps& steps,
+                         TemporaryFiles& temporaries, RunReporter& reporter);
+
+// The number of workers when options.jobs is 0: the processors this process may run on.
+int DefaultJobCount();

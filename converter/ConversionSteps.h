@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+class PLAnyBmp;
+
+// The image work on one file: recognising, reading and filtering. Behind an interface so that
+// the run (traversal, naming, workers, writing, reporting) can be tested on its own. Every
+// operation may be called from several worker threads at once.
+class ConversionSteps {
+public:
+    enum class Kind { Image, NotImage, Unreadable };
+
+    virtual ~ConversionSteps() = default;
+
+    // Looks at the first bytes of the file. Unreadable files are left to Decode to report.
+    virtual Kind Recognise(const std::string& path) const = 0;
+    // Reads the file in its own pixel format; throws PLTextException (code 8: not an image).
+    virtual void Decode(const std::string& path, PLAnyBmp& bitmap) const = 0;
+    // True when a script's filters are to run.
+    virtual bool HasFilters() const = 0;
+    // Runs the filters on an "A8R8G8B8" bitmap, which afterwards is in "A8R8G8B8" or, with its
+    // red and blue exchanged, "A8B8G8R8". Returns false with the reason when a filter failed.
+    virtual bool Filter(PLAnyBmp& bitmap, std::string& error) const = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+enum class OutputFormat { Bmp, Png, Jpeg, Tiff };
+
+enum class ProgressMode {
+    Auto,   // one updating line when standard error is a terminal, else nothing
+    None,
+    Lines,  // machine-readable records on standard output
+};
+
+// Everything one run is told on its command line.
+struct ConverterOptions {
+    std::string source;       // a folder (converted recursively) or one image file
+    std::string destination;  // the output folder
+    OutputFormat format = OutputFormat::Png;
+    std::string inputFormat;  // empty: every file is tried
+    std::string scriptPath;   // empty: no filters
+    bool preserveStructure = true;
+    int jpegQuality = 90;
+    int jobs = 0;  // 0: one per core
+    bool skipExisting = false;
+    ProgressMode progress = ProgressMode::Auto;
+    bool verbose = false;
+    bool quiet = false;
+};

@@ -1,0 +1,78 @@
+#include "ImageSteps.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ApplyFilterChain.h"
+#include "FilterChain.h"
+#include "FilterScriptParser.h"
+#include "MessageReporter.h"
+#include "PLAnyBmp.h"
+#include "PLAnyPicDecoder.h"
+#include "PLPicType.h"
+#include "ScriptFile.h"
+#include "ScriptText.h"
+
+namespace {
+
+class ImageSteps final : public ConversionSteps {
+public:
+    // script: stripped script text that builds at least one filter, or empty for none.
+    explicit ImageSteps(std::u16string script) : m_Script(std::move(script)) {}
+
+    Kind Recognise(const std::string& path) const override {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return Kind::Unreadable;
+        struct stat st{};
+        uint8_t header[kDetectHeaderBytes];
+        ssize_t got = -1;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, header, sizeof header, 0);
+        ::close(fd);
+        if (got < 0) return Kind::Unreadable;
+        // A short read gives what the file holds; otherwise detection is told the real size.
+        const size_t size = got < static_cast<ssize_t>(sizeof header) ? static_cast<size_t>(got)
+                                                                      : static_cast<size_t>(st.st_size);
+        const PLPicType type = DetectFileType(path, header, size);
+        return type == PLPicType::Unknown ? Kind::NotImage : Kind::Image;
+    }
+
+    void Decode(const std::string& path, PLAnyBmp& bitmap) const override {
+        // A reader set per worker thread, built once: the readers keep no state between files.
+        thread_local PLAnyPicDecoder decoder;
+        decoder.DecodeFileInto(path, bitmap);
+    }
+
+    bool HasFilters() const override { return !m_Script.empty(); }
+
+    bool Filter(PLAnyBmp& bitmap, std::string& error) const override {
+        // A fresh chain per image, as each preview builds one: applying a chain empties it.
+        // The script's messages were printed once when it was read; here they are dropped.
+        CallbackReporter silent(nullptr);
+        FilterChain chain;
+        ParseFilterScript(silent, m_Script, chain);
+        CallbackReporter failure([&](std::string_view message) { error = message; });
+        return ApplyFilterChain(chain, bitmap, failure);
+    }
+
+private:
+    std::u16string m_Script;
+};
+
+}  // namespace
+
+std::unique_ptr<ConversionSteps> MakeImageSteps(const std::string& scriptPath,
+                                                const std::function<void(const std::string&)>& report) {
+    if (scriptPath.empty()) return std::make_unique<ImageSteps>(std::u16string());
+    std::u16string script = ReadScriptFile(scriptPath);
+    StripScriptText(script);
+    CallbackReporter once([&](std::string_view message) { report(std::string(message)); });
+    FilterChain chain;
+    ParseFilterScript(once, script, chain);
+    if (chain.empty()) script.clear();  // nothing to run: images are written as read
+    return std::make_unique<ImageSteps>(std::move(script));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "ConverterOptions.h"
+#include "SourceScan.h"
+
+struct PlannedOutput {
+    std::string path;
+    bool renamed = false;  // a "-2", "-3", ... suffix was needed
+};
+
+// Names the outputs of a run, one file after the other in traversal order, before any is
+// written, so names never depend on the number of workers. A name is taken when an earlier
+// output of the run has it, when it names a source file (by identity: DEST may be SOURCE, or
+// reach it through a link), or when something other than a regular file stands there.
+class OutputPlanner {
+public:
+    OutputPlanner(std::string destination, OutputFormat format, bool preserveStructure,
+                  const std::set<FileIdentity>& sourceFiles);
+
+    PlannedOutput Plan(const SourceFile& file);
+
+private:
+    bool IsTaken(const std::string& path) const;
+
+    std::string m_Destination;
+    std::string m_Extension;
+    bool m_PreserveStructure;
+    const std::set<FileIdentity>& m_SourceFiles;
+    std::set<std::string> m_Taken;
+};
+
+// The file name without its last extension ("a.tar.gz" gives "a.tar", ".profile" stays).
+std::string NameWithoutExtension(const std::string& name);

@@ -1,0 +1,287 @@
+#include "PLPNGEncoder.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "PLBmpBase.h"
+#include "PLFileSink.h"
+#include "PLTextException.h"
+
+namespace {
+
+constexpr size_t kIdatChunkBytes = size_t{1} << 20;
+
+void PutBE32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+void WriteChunk(PLFileSink& sink, const char type[4], const uint8_t* data, size_t bytes) {
+    uint8_t head[8];
+    PutBE32(head, static_cast<uint32_t>(bytes));
+    std::memcpy(head + 4, type, 4);
+    uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+    if (bytes > 0) crc = libdeflate_crc32(crc, data, bytes);
+    uint8_t tail[4];
+    PutBE32(tail, crc);
+    sink.Write(head, 8);
+    sink.Write(data, bytes);
+    sink.Write(tail, 4);
+}
+
+void WriteIdat(PLFileSink& sink, const uint8_t* data, size_t bytes) {
+    while (bytes > 0) {
+        const size_t n = bytes < kIdatChunkBytes ? bytes : kIdatChunkBytes;
+        WriteChunk(sink, "IDAT", data, n);
+        data += n;
+        bytes -= n;
+    }
+}
+
+inline uint32_t AbsSigned(uint8_t v) { return static_cast<uint32_t>(std::abs(static_cast<int8_t>(v))); }
+
+inline uint8_t Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+    return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+// Picks and applies a PNG filter per row. The current and the previous row are kept with bpp
+// zero bytes in front, so the left neighbour of the first pixel reads as 0 without a branch.
+class RowFilter {
+public:
+    // bpp: bytes per output pixel, 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA).
+    RowFilter(int width, int bpp, int sourceStep)
+        : m_Bpp(bpp), m_SourceStep(sourceStep), m_Bytes(static_cast<size_t>(width) * bpp),
+          m_Prev(m_Bytes + bpp, 0), m_Cur(m_Bytes + bpp, 0), m_Trial(m_Bytes) {}
+
+    size_t RowBytes() const { return m_Bytes; }
+
+    // Takes one B, G, R[, A] row into the current row as RGB or RGBA.
+    void Load(const uint8_t* bgra) {
+        uint8_t* out = m_Cur.data() + m_Bpp;
+        const size_t width = m_Bytes / m_Bpp;
+        const int step = m_SourceStep;
+        if (m_Bpp == 1) {
+            for (size_t x = 0; x < width; ++x, bgra += step) out[x] = bgra[0];
+        } else if (m_Bpp == 2) {
+            for (size_t x = 0; x < width; ++x, bgra += 4, out += 2) {
+                out[0] = bgra[0];
+                out[1] = bgra[3];
+            }
+        } else if (m_SourceStep == 3) {
+            for (size_t x = 0; x < width; ++x, bgra += 3, out += 3) {
+                out[0] = bgra[2];
+                out[1] = bgra[1];
+                out[2] = bgra[0];
+            }
+        } else if (m_Bpp == 4) {
+            for (size_t x = 0; x < width; ++x, bgra += 4, out += 4) {
+                out[0] = bgra[2];
+                out[1] = bgra[1];
+                out[2] = bgra[0];
+                out[3] = bgra[3];
+            }
+        } else {
+            for (size_t x = 0; x < width; ++x, bgra += 4, out += 3) {
+                out[0] = bgra[2];
+                out[1] = bgra[1];
+                out[2] = bgra[0];
+            }
+        }
+    }
+
+    // Writes the filter byte and the filtered row (RowBytes() + 1 bytes) to out, then makes the
+    // current row the previous one.
+    void FilterInto(uint8_t* out) {
+        const uint8_t* cur = m_Cur.data() + m_Bpp;
+        const uint8_t* prev = m_Prev.data() + m_Bpp;
+        const uint8_t* left = m_Cur.data();      // cur[i - bpp]
+        const uint8_t* upLeft = m_Prev.data();   // prev[i - bpp]
+        const size_t n = m_Bytes;
+        uint8_t* best = out + 1;
+        uint8_t* trial = m_Trial.data();
+
+        uint64_t bestCost = 0;
+        for (size_t i = 0; i < n; ++i) bestCost += AbsSigned(cur[i]);
+        std::memcpy(best, cur, n);
+        out[0] = 0;
+
+        auto consider = [&](uint8_t type, uint64_t total) {
+            if (total < bestCost) {
+                bestCost = total;
+                out[0] = type;
+                std::swap(best, trial);
+            }
+        };
+        // Each candidate is written into the spare buffer; a better one swaps places with the
+        // best so far, so no row is copied more than once at the end.
+        uint64_t cost = 0;
+        for (size_t i = 0; i < n; ++i) {
+            trial[i] = static_cast<uint8_t>(cur[i] - left[i]);
+            cost += AbsSigned(trial[i]);
+        }
+        consider(1, cost);
+        cost = 0;
+        for (size_t i = 0; i < n; ++i) {
+            trial[i] = static_cast<uint8_t>(cur[i] - prev[i]);
+            cost += AbsSigned(trial[i]);
+        }
+        consider(2, cost);
+        cost = 0;
+        for (size_t i = 0; i < n; ++i) {
+            trial[i] = static_cast<uint8_t>(cur[i] - ((left[i] + prev[i]) >> 1));
+            cost += AbsSigned(trial[i]);
+        }
+        consider(3, cost);
+        cost = 0;
+        for (size_t i = 0; i < n; ++i) {
+            trial[i] = static_cast<uint8_t>(cur[i] - Paeth(left[i], prev[i], upLeft[i]));
+            cost += AbsSigned(trial[i]);
+        }
+        consider(4, cost);
+        if (best != out + 1) std::memcpy(out + 1, best, n);
+        std::swap(m_Prev, m_Cur);
+    }
+
+private:
+    int m_Bpp;
+    int m_SourceStep;
+    size_t m_Bytes;
+    std::vector<uint8_t> m_Prev, m_Cur, m_Trial;
+};
+
+struct DeflaterDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// Working memory of one thread, kept from image to image: fresh pages for every image would
+// cost about as much as the filtering. It holds what the largest image so far needed.
+struct WholeImageScratch {
+    std::unique_ptr<uint8_t[]> filtered, packed;
+    size_t filteredBytes = 0, packedBytes = 0;
+    std::unique_ptr<libdeflate_compressor, DeflaterDeleter> compressor;
+
+    static WholeImageScratch& ForThisThread() {
+        thread_local WholeImageScratch scratch;
+        return scratch;
+    }
+    static void Reserve(std::unique_ptr<uint8_t[]>& block, size_t& have, size_t need) {
+        if (have >= need) return;
+        block.reset();
+        have = 0;
+        block.reset(new uint8_t[need]);  // not cleared: every byte used is written first
+        have = need;
+    }
+};
+
+void DeflateWhole(const PLBmpBase& bmp, RowFilter& filter, PLFileSink& sink) {
+    WholeImageScratch& scratch = WholeImageScratch::ForThisThread();
+    if (!scratch.compressor) {
+        scratch.compressor.reset(libdeflate_alloc_compressor(PLPNGEncoder::kLibdeflateLevel));
+        if (!scratch.compressor) throw std::bad_alloc();
+    }
+    const size_t stride = filter.RowBytes() + 1;
+    const size_t height = static_cast<size_t>(bmp.Height());
+    const size_t filteredBytes = stride * height;
+    WholeImageScratch::Reserve(scratch.filtered, scratch.filteredBytes, filteredBytes);
+    const size_t bound = libdeflate_zlib_compress_bound(scratch.compressor.get(), filteredBytes);
+    WholeImageScratch::Reserve(scratch.packed, scratch.packedBytes, bound);
+
+    uint8_t* filtered = scratch.filtered.get();
+    for (size_t y = 0; y < height; ++y) {
+        filter.Load(bmp.Rows()[y]);
+        filter.FilterInto(filtered + y * stride);
+    }
+    const size_t bytes = libdeflate_zlib_compress(scratch.compressor.get(), filtered, filteredBytes,
+                                                  scratch.packed.get(), bound);
+    if (bytes == 0) throw PLTextException(PL_ERR_INTERNAL, "PNG encoder: compression failed.");
+    WriteIdat(sink, scratch.packed.get(), bytes);
+}
+
+void DeflateStreaming(const PLBmpBase& bmp, RowFilter& filter, PLFileSink& sink) {
+    z_stream zs{};
+    if (deflateInit2(&zs, PLPNGEncoder::kZlibLevel, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::bad_alloc();
+    }
+    struct End {
+        z_stream* z;
+        ~End() { deflateEnd(z); }
+    } end{&zs};
+    std::vector<uint8_t> row(filter.RowBytes() + 1);
+    std::vector<uint8_t> packed(kIdatChunkBytes);
+    zs.next_out = packed.data();
+    zs.avail_out = static_cast<uInt>(packed.size());
+    auto drain = [&](int flush) {
+        for (;;) {
+            const int rc = deflate(&zs, flush);
+            if (rc == Z_STREAM_ERROR) throw PLTextException(PL_ERR_INTERNAL, "PNG encoder: zlib failed.");
+            if (zs.avail_out == 0) {
+                WriteChunk(sink, "IDAT", packed.data(), packed.size());
+                zs.next_out = packed.data();
+                zs.avail_out = static_cast<uInt>(packed.size());
+                continue;
+            }
+            if (flush == Z_NO_FLUSH ? zs.avail_in == 0 : rc == Z_STREAM_END) return;
+        }
+    };
+    for (int y = 0; y < bmp.Height(); ++y) {
+        filter.Load(bmp.Rows()[y]);
+        filter.FilterInto(row.data());
+        zs.next_in = row.data();
+        zs.avail_in = static_cast<uInt>(row.size());
+        drain(Z_NO_FLUSH);
+    }
+    drain(Z_FINISH);
+    const size_t rest = packed.size() - zs.avail_out;
+    if (rest > 0) WriteChunk(sink, "IDAT", packed.data(), rest);
+}
+
+}  // namespace
+
+void PLPNGEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
+    const int step = CheckEncodable(bmp);
+    const bool alpha = m_WithAlpha && step == 4;
+    const bool grey = IsGrey(bmp, step);
+    const int channels = (grey ? 1 : 3) + (alpha ? 1 : 0);
+    RowFilter filter(bmp.Width(), channels, step);
+
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    sink.Write(kSignature, sizeof kSignature);
+    uint8_t ihdr[13];
+    PutBE32(ihdr, static_cast<uint32_t>(bmp.Width()));
+    PutBE32(ihdr + 4, static_cast<uint32_t>(bmp.Height()));
+    ihdr[8] = 8;                      // bits per sample
+    static const uint8_t kColourType[5] = {0, 0, 4, 2, 6};  // grey, grey+alpha, RGB, RGBA
+    ihdr[9] = kColourType[channels];
+    ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering, no interlace
+    WriteChunk(sink, "IHDR", ihdr, sizeof ihdr);
+
+    const PLPoint dpi = bmp.Resolution();
+    if (dpi.x > 0 && dpi.y > 0) {
+        uint8_t phys[9];
+        PutBE32(phys, static_cast<uint32_t>(std::lround(dpi.x / 0.0254)));
+        PutBE32(phys + 4, static_cast<uint32_t>(std::lround(dpi.y / 0.0254)));
+        phys[8] = 1;  // the unit is the metre
+        WriteChunk(sink, "pHYs", phys, sizeof phys);
+    }
+
+    const uint64_t filteredBytes = (static_cast<uint64_t>(filter.RowBytes()) + 1) * bmp.Height();
+    if (filteredBytes <= m_WholeImageLimit) {
+        DeflateWhole(bmp, filter, sink);
+    } else {
+        DeflateStreaming(bmp, filter, sink);
+    }
+    WriteChunk(sink, "IEND", nullptr, 0);
+    sink.Finish();
+}

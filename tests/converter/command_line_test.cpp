@@ -1,0 +1,141 @@
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "CommandLine.h"
+#include "FormatNames.h"
+#include "encoder_test_support.h"
+
+namespace {
+
+using Action = ParsedCommandLine::Action;
+
+ParsedCommandLine Parse(std::vector<std::string> args) { return ParseCommandLine(args); }
+
+TEST(CommandLine, ReadsTheLaunchersArgumentsInOrder) {
+    const auto p = Parse({"/in", "/out", "-jpeg", "png", "/scripts/warm.fil", "-nopres"});
+    ASSERT_EQ(p.action, Action::Run) << p.error;
+    EXPECT_EQ(p.options.source, "/in");
+    EXPECT_EQ(p.options.destination, "/out");
+    EXPECT_EQ(p.options.format, OutputFormat::Jpeg);
+    EXPECT_EQ(p.options.inputFormat, "png");
+    EXPECT_EQ(p.options.scriptPath, "/scripts/warm.fil");
+    EXPECT_FALSE(p.options.preserveStructure);
+    EXPECT_EQ(p.options.jpegQuality, 90);
+    EXPECT_EQ(p.options.jobs, 0);
+    EXPECT_EQ(p.options.progress, ProgressMode::Auto);
+}
+
+TEST(CommandLine, TellsOneExtraArgumentApart) {
+    TempFolder dir;
+    const std::string script = dir.File("script.txt");
+    std::ofstream(script) << "FILTER_FLIP();";
+    struct Case {
+        std::string arg;
+        bool isScript;
+    } cases[] = {{"jpg", false}, {"x.FIL", true}, {"a.fil", true}, {script, true},
+                 {dir.File("missing.txt"), false}, {dir.Path().string(), false}};
+    for (const Case& c : cases) {
+        const auto p = Parse({"/in", "/out", "-png", c.arg});
+        ASSERT_EQ(p.action, Action::Run) << c.arg;
+        EXPECT_EQ(p.options.scriptPath, c.isScript ? c.arg : "") << c.arg;
+        EXPECT_EQ(p.options.inputFormat, c.isScript ? "" : c.arg) << c.arg;
+    }
+}
+
+TEST(CommandLine, TakesGnuOptionsAnywhere) {
+    const auto p = Parse({"--quality", "75", "/in", "--jobs=3", "/out", "-tiff", "--skip-existing",
+                          "--progress=lines", "--verbose", "--quiet", "-nopres"});
+    ASSERT_EQ(p.action, Action::Run) << p.error;
+    EXPECT_EQ(p.options.jpegQuality, 75);
+    EXPECT_EQ(p.options.jobs, 3);
+    EXPECT_TRUE(p.options.skipExisting);
+    EXPECT_EQ(p.options.progress, ProgressMode::Lines);
+    EXPECT_TRUE(p.options.verbose);
+    EXPECT_TRUE(p.options.quiet);
+    EXPECT_FALSE(p.options.preserveStructure);
+    EXPECT_EQ(p.options.format, OutputFormat::Tiff);
+
+    EXPECT_EQ(Parse({"--help", "whatever"}).action, Action::Help);
+    EXPECT_EQ(Parse({"/in", "-h"}).action, Action::Help);
+    EXPECT_EQ(Parse({"--version"}).action, Action::Version);
+    // After "--" nothing is an option.
+    const auto q = Parse({"--", "--in", "out", "-bmp"});
+    ASSERT_EQ(q.action, Action::Run) << q.error;
+    EXPECT_EQ(q.options.source, "--in");
+}
+
+TEST(CommandLine, NamesTheProblemOfAUsageError) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    } cases[] = {
+        {{}, "missing SOURCE"},
+        {{"/in"}, "missing DEST"},
+        {{"/in", "/out"}, "missing output format"},
+        {{"/in", "/out", "png"}, "expected the output format"},
+        {{"/in", "/out", "-gif"}, "unknown output format '-gif'"},
+        {{"/in", "/out", "-png", "a", "b", "c"}, "too many arguments"},
+        {{"/in", "/out", "-png", "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"/in", "/out", "-png", "-x"}, "unknown option '-x'"},
+        {{"/in", "/out", "-png", "--quality", "0"}, "--quality"},
+        {{"/in", "/out", "-png", "--quality=high"}, "--quality"},
+        {{"/in", "/out", "-png", "--jobs"}, "--jobs"},
+        {{"/in", "/out", "-png", "--progress=sometimes"}, "--progress"},
+        {{"/in", "/out", "-png", "--verbose=yes"}, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        const auto p = Parse(c.args);
+        ASSERT_EQ(p.action, Action::UsageError) << c.mentions;
+        EXPECT_NE(p.error.find(c.mentions), std::string::npos) << p.error;
+    }
+}
+
+TEST(CommandLine, ChecksWhatItNamesOnDisk) {
+    TempFolder dir;
+    std::ofstream(dir.File("plain.txt")) << "x";
+    std::ofstream(dir.File("s.fil")) << "FILTER_FLIP();";
+    auto check = [&](ConverterOptions o) { return CheckAndPrepare(o); };
+    ConverterOptions o;
+    o.source = dir.Path().string();
+    o.destination = dir.File("new/deeper");
+    EXPECT_EQ(check(o), "");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("new/deeper")));  // created
+
+    ConverterOptions missing = o;
+    missing.source = dir.File("nope");
+    EXPECT_NE(check(missing).find("No such file or directory"), std::string::npos);
+    ConverterOptions destIsFile = o;
+    destIsFile.destination = dir.File("plain.txt");
+    EXPECT_NE(check(destIsFile).find("is not a folder"), std::string::npos);
+    ConverterOptions badFormat = o;
+    badFormat.inputFormat = "docx";
+    EXPECT_NE(check(badFormat).find("unknown input format 'docx'"), std::string::npos);
+    ConverterOptions noScript = o;
+    noScript.scriptPath = dir.File("absent.fil");
+    EXPECT_NE(check(noScript).find("cannot read script"), std::string::npos);
+    ConverterOptions folderScript = o;
+    folderScript.scriptPath = dir.Path().string();
+    EXPECT_NE(check(folderScript).find("is not a file"), std::string::npos);
+    ConverterOptions goodScript = o;
+    goodScript.scriptPath = dir.File("s.fil");
+    EXPECT_EQ(check(goodScript), "");
+}
+
+TEST(FormatNames, InputFormatsComeWithTheirSynonymsInAnyCase) {
+    EXPECT_TRUE(HasExtensionIn("a.JPEG", InputExtensionsFor("jpg")));
+    EXPECT_TRUE(HasExtensionIn("a.jpe", InputExtensionsFor("JPEG")));
+    EXPECT_TRUE(HasExtensionIn("b.Tiff", InputExtensionsFor("tif")));
+    EXPECT_TRUE(HasExtensionIn("c.pnm", InputExtensionsFor("ppm")));
+    EXPECT_TRUE(HasExtensionIn("c.png", InputExtensionsFor("*.png")));
+    EXPECT_TRUE(HasExtensionIn("c.png", InputExtensionsFor(".PNG")));
+    EXPECT_FALSE(HasExtensionIn("a.png.jpg", InputExtensionsFor("png")));  // the last one counts
+    EXPECT_FALSE(HasExtensionIn(".png", InputExtensionsFor("png")));       // a hidden name, no extension
+    EXPECT_FALSE(HasExtensionIn("png", InputExtensionsFor("png")));
+    EXPECT_TRUE(InputExtensionsFor("docx").empty());
+    EXPECT_EQ(OutputFormatFromName("JPG"), OutputFormat::Jpeg);
+    EXPECT_EQ(OutputFormatFromName("tif"), OutputFormat::Tiff);
+    EXPECT_FALSE(OutputFormatFromName("gif").has_value());
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "CommandLine.h"
+#include "ConversionRun.h"
+#include "FileSystem.h"
+#include "SourceScan.h"
+#include "TemporaryFiles.h"
+#include "encoder_test_support.h"
+#include "fake_steps.h"
+#include "reference_readers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingReporter : public RunReporter {
+public:
+    void Started(size_t total) override { started = total; }
+    void FileDone(const FileOutcome& o, size_t done, size_t) override {
+        std::lock_guard lock(mutex);
+        outcomes[o.source] = o;
+        lastDone = std::max(lastDone, done);
+    }
+    void Problem(const std::string& text) override {
+        std::lock_guard lock(mutex);
+        problems.push_back(text);
+    }
+    void Finished(const RunSummary&) override { finished = true; }
+
+    std::mutex mutex;
+    size_t started = 0, lastDone = 0;
+    bool finished = false;
+    std::map<std::string, FileOutcome> outcomes;
+    std::vector<std::string> problems;
+};
+
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file below root, as paths relative to it, sorted.
+std::vector<std::string> Tree(const fs::path& root) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root).string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class ConversionRunTest : public ::testing::Test {
+protected:
+    fs::path In() const { return m_Dir.Path() / "in"; }
+    fs::path Out() const { return m_Dir.Path() / "out"; }
+
+    ConverterOptions Options(OutputFormat format = OutputFormat::Bmp) const {
+        ConverterOptions o;
+        o.source = In().string();
+        o.destination = Out().string();
+        o.format = format;
+        o.jobs = 2;
+        return o;
+    }
+
+    RunSummary Run(const ConverterOptions& options, const ConversionSteps& steps = FakeSteps()) {
+        ConverterOptions o = options;
+        EXPECT_EQ(CheckAndPrepare(o), "");
+        TemporaryFiles temporaries;
+        reporter = std::make_unique<RecordingReporter>();
+        return RunConversion(o, steps, temporaries, *reporter);
+    }
+
+    TempFolder m_Dir;
+    std::unique_ptr<RecordingReporter> reporter;
+};
+
+TEST_F(ConversionRunTest, KeepsTheFolderStructureAndRenamesCollisions) {
+    Write(In() / "a.png", "FAKE 2 2 1 2 3");
+    Write(In() / "a.jpg", "FAKE 2 2 4 5 6");
+    Write(In() / "sub/a.gif", "FAKE 3 1 7 8 9");
+    Write(In() / "sub/deeper/b.tiff", "FAKE 1 1 0 0 0");
+    const RunSummary s = Run(Options());
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"a-2.bmp", "a.bmp", "sub/a.bmp", "sub/deeper/b.bmp"}));
+    // Sorted order: a.jpg comes before a.png and keeps the plain name.
+    EXPECT_EQ(Read(Out() / "a.bmp").size(), 54u + 2 * 8);
+    EXPECT_EQ(static_cast<uint8_t>(Read(Out() / "a.bmp")[54]), 6);  // blue of a.jpg
+    EXPECT_EQ(static_cast<uint8_t>(Read(Out() / "a-2.bmp")[54]), 3);
+    EXPECT_EQ(s.converted, 4u);
+    EXPECT_EQ(s.failed, 0u);
+    ASSERT_EQ(s.renamed.size(), 1u);
+    EXPECT_EQ(s.renamed[0].first, (In() / "a.png").string());
+    EXPECT_EQ(s.renamed[0].second, (Out() / "a-2.bmp").string());
+}
+
+TEST_F(ConversionRunTest, FlattensWithoutStructureAndNeverOverwritesAnEarlierOutput) {
+    Write(In() / "x.png", "FAKE 1 1 0 0 0");
+    Write(In() / "one/x.png", "FAKE 1 1 0 0 0");
+    Write(In() / "two/x.png", "FAKE 1 1 0 0 0");
+    Write(In() / "two/x-2.png", "FAKE 1 1 0 0 0");
+    ConverterOptions o = Options(OutputFormat::Png);
+    o.preserveStructure = false;
+    const RunSummary s = Run(o);
+    // Traversal: one/x.png, two/x-2.png, two/x.png, x.png.
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"x-2.png", "x-3.png", "x-4.png", "x.png"}));
+    EXPECT_EQ(reporter->outcomes[(In() / "one/x.png").string()].detail, (Out() / "x.png").string());
+    EXPECT_EQ(reporter->outcomes[(In() / "two/x-2.png").string()].detail, (Out() / "x-2.png").string());
+    EXPECT_EQ(reporter->outcomes[(In() / "two/x.png").string()].detail, (Out() / "x-3.png").string());
+    EXPECT_EQ(reporter->outcomes[(In() / "x.png").string()].detail, (Out() / "x-4.png").string());
+    EXPECT_EQ(s.renamed.size(), 2u);
+}
+
+TEST_F(ConversionRunTest, RestrictsToTheInputFormatInAnyCase) {
+    Write(In() / "a.JPG", "FAKE 1 1 0 0 0");
+    Write(In() / "b.jpeg", "FAKE 1 1 0 0 0");
+    Write(In() / "c.png", "FAKE 1 1 0 0 0");
+    Write(In() / "d.jpg.txt", "FAKE 1 1 0 0 0");
+    ConverterOptions o = Options();
+    o.inputFormat = "jpg";
+    const RunSummary s = Run(o);
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(reporter->started, 2u);
+    EXPECT_EQ(s.converted, 2u);
+}
+
+TEST_F(ConversionRunTest, ReportsABrokenFileSkipsANonImageAndConvertsTheRest) {
+    Write(In() / "good1.png", "FAKE 1 1 0 0 0");
+    Write(In() / "broken.png", "FAKE-BROKEN");
+    Write(In() / "notes.txt", "shopping list");
+    Write(In() / "good2.png", "FAKE 1 1 0 0 0");
+    const RunSummary s = Run(Options());
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"good1.bmp", "good2.bmp"}));
+    EXPECT_EQ(s.converted, 2u);
+    EXPECT_EQ(s.skipped, 1u);
+    EXPECT_EQ(s.failed, 1u);
+    const FileOutcome& broken = reporter->outcomes[(In() / "broken.png").string()];
+    EXPECT_EQ(broken.kind, FileOutcome::Kind::Failed);
+    EXPECT_EQ(broken.detail, "End of file reached while decoding.");
+    EXPECT_EQ(reporter->outcomes[(In() / "notes.txt").string()].kind, FileOutcome::Kind::Skipped);
+    EXPECT_EQ(reporter->lastDone, 4u);
+}
+
+TEST_F(ConversionRunTest, AFailedFilterWritesNothing) {
+    Write(In() / "a.png", "FAKE 1 1 0 0 0");
+    const RunSummary s = Run(Options(), FakeSteps(true, true));
+    EXPECT_EQ(s.failed, 1u);
+    EXPECT_EQ(reporter->outcomes[(In() / "a.png").string()].detail, "Error during filtering!");
+    EXPECT_TRUE(Tree(Out()).empty());
+}
+
+TEST_F(ConversionRunTest, WritesTheFilteredImageAndKeepsAlphaInPng) {
+    Write(In() / "opaque.bmp", "FAKE 2 1 10 20 30");
+    Write(In() / "alpha.bmp", "FAKEA 2 1 10 20 30");
+    Run(Options(OutputFormat::Png), FakeSteps(true));
+    const DecodedImage opaque = ReadPngReference((Out() / "opaque.png").string());
+    EXPECT_EQ(opaque.channels, 3);
+    EXPECT_EQ(opaque.pixels, (std::vector<uint8_t>{30, 20, 10, 30, 20, 10}));  // red and blue exchanged
+    const DecodedImage alpha = ReadPngReference((Out() / "alpha.png").string());
+    EXPECT_EQ(alpha.channels, 4);
+    EXPECT_EQ(alpha.pixels, (std::vector<uint8_t>{30, 20, 10, 128, 30, 20, 10, 128}));
+}
+
+TEST_F(ConversionRunTest, DestinationEqualToSourceLeavesEverySourceByteUnchanged) {
+    Write(In() / "a.bmp", "FAKE 1 1 0 0 0");    // its output name is its own name
+    Write(In() / "a.png", "FAKE 1 1 0 0 0");
+    Write(In() / "a-2.bmp", "not an image");    // a source file that an output must not take
+    Write(In() / "sub/c.bmp", "FAKE 1 1 0 0 0");
+    std::map<std::string, std::string> before;
+    for (const auto& name : Tree(In())) before[name] = Read(In() / name);
+    ConverterOptions o = Options();
+    o.destination = o.source + "/";  // another spelling of the same folder
+    const RunSummary s = Run(o);
+    for (const auto& [name, bytes] : before) EXPECT_EQ(Read(In() / name), bytes) << name;
+    EXPECT_EQ(Tree(In()), (std::vector<std::string>{"a-2.bmp", "a-3.bmp", "a-4.bmp", "a.bmp", "a.png",
+                                                     "sub/c-2.bmp", "sub/c.bmp"}));
+    EXPECT_EQ(s.converted, 3u);
+}
+
+TEST_F(ConversionRunTest, DestinationInsideSourceIsNotEntered) {
+    Write(In() / "a.png", "FAKE 1 1 0 0 0");
+    Write(In() / "out/old.png", "FAKE 1 1 0 0 0");  // an earlier run's output
+    ConverterOptions o = Options();
+    o.destination = (In() / "out").string();
+    const RunSummary s = Run(o);
+    EXPECT_EQ(s.converted, 1u);
+    EXPECT_EQ(Tree(In() / "out"), (std::vector<std::string>{"a.bmp", "old.png"}));
+}
+
+TEST_F(ConversionRunTest, DoesNotFollowLinksToFoldersButTakesLinksToFiles) {
+    Write(m_Dir.Path() / "elsewhere/e.png", "FAKE 1 1 0 0 0");
+    Write(In() / "a.png", "FAKE 1 1 0 0 0");
+    fs::create_directory_symlink(m_Dir.Path() / "elsewhere", In() / "linked");
+    fs::create_directory_symlink(In(), In() / "loop");
+    fs::create_symlink(m_Dir.Path() / "elsewhere/e.png", In() / "file-link.png");
+    Run(Options());
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"a.bmp", "file-link.bmp"}));
+}
+
+TEST_F(ConversionRunTest, ReplacesEarlierOutputsOrSkipsThemWhenAsked) {
+    Write(In() / "a.png", "FAKE 1 1 0 0 0");
+    Write(In() / "b.png", "FAKE 1 1 0 0 0");
+    Write(Out() / "a.bmp", "earlier");
+    ConverterOptions o = Options();
+    o.skipExisting = true;
+    RunSummary s = Run(o);
+    EXPECT_EQ(Read(Out() / "a.bmp"), "earlier");
+    EXPECT_EQ(s.skipped, 1u);
+    EXPECT_EQ(s.converted, 1u);
+    s = Run(Options());
+    EXPECT_NE(Read(Out() / "a.bmp"), "earlier");
+    EXPECT_EQ(s.converted, 2u);
+    EXPECT_EQ(s.renamed.size(), 0u);
+}
+
+TEST_F(ConversionRunTest, ResultsDoNotDependOnTheNumberOfJobs) {
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "f" + std::to_string(i % 7) + (i % 2 ? ".png" : ".jpg");
+        Write(In() / ("d" + std::to_string(i % 3)) / name, "FAKE 3 2 " + std::to_string(i) + " 1 2");
+    }
+    std::map<std::string, std::string> first;
+    for (int jobs : {1, 4}) {
+        fs::remove_all(Out());
+        ConverterOptions o = Options();
+        o.preserveStructure = false;
+        o.jobs = jobs;
+        const RunSummary s = Run(o);
+        std::map<std::string, std::string> files;
+        for (const auto& name : Tree(Out())) files[name] = Read(Out() / name);
+        if (first.empty()) first = files;
+        EXPECT_EQ(files, first) << jobs << " jobs";
+        EXPECT_EQ(s.converted, 30u);
+    }
+}
+
+TEST_F(ConversionRunTest, AnOutputFolderThatCannotBeMadeFailsItsFilesOnly) {
+    Write(In() / "a.png", "FAKE 1 1 0 0 0");
+    fs::create_directories(Out() / "a.bmp");  // a folder where the output would go: renamed
+    Write(In() / "sub/b.png", "FAKE 1 1 0 0 0");
+    Write(Out() / "sub", "a file where the output folder would go");
+    const RunSummary s = Run(Options());
+    EXPECT_EQ(s.failed, 1u);
+    EXPECT_EQ(s.converted, 1u);
+    const FileOutcome& b = reporter->outcomes[(In() / "sub/b.png").string()];
+    EXPECT_NE(b.detail.find("cannot create folder"), std::string::npos) << b.detail;
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"a-2.bmp", "sub"}));
+}
+
+TEST(TemporaryFiles, StopRemovesUnpublishedFilesAndRefusesMore) {
+    TempFolder dir;
+    TemporaryFiles temporaries;
+    std::string first, second;
+    const int fd1 = temporaries.Create(dir.Path().string(), first);
+    const int fd2 = temporaries.Create(dir.Path().string(), second);
+    ASSERT_GE(fd1, 0);
+    ASSERT_GE(fd2, 0);
+    EXPECT_TRUE(IsTemporaryFileName(NameOf(first)));
+    EXPECT_EQ(temporaries.Publish(first, dir.File("done.png"), true), 0);
+    temporaries.RemoveAllAndStop();
+    ::close(fd1);
+    ::close(fd2);
+    EXPECT_EQ(Tree(dir.Path()), (std::vector<std::string>{"done.png"}));
+    std::string third;
+    EXPECT_LT(temporaries.Create(dir.Path().string(), third), 0);
+    EXPECT_EQ(errno, ECANCELED);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "ConversionSteps.h"
+#include "PLAnyBmp.h"
+#include "PLTextException.h"
+
+// Stand-in image steps over tiny text files, so the run's logic is tested without the readers:
+//   "FAKE w h r g b"       an opaque w x h image of one colour ("FAKEA ..." has alpha 128)
+//   "FAKE-BROKEN"          recognised, but reading it fails
+// Anything else is no image. The stand-in filter exchanges red and blue like FILTER_FLIP_RGB,
+// or fails when constructed to.
+class FakeSteps : public ConversionSteps {
+public:
+    explicit FakeSteps(bool filters = false, bool failFilter = false, int delayMs = 0)
+        : m_Filters(filters), m_FailFilter(failFilter), m_DelayMs(delayMs) {}
+
+    Kind Recognise(const std::string& path) const override {
+        std::ifstream in(path);
+        if (!in) return Kind::Unreadable;
+        std::string word;
+        in >> word;
+        return word.starts_with("FAKE") ? Kind::Image : Kind::NotImage;
+    }
+
+    void Decode(const std::string& path, PLAnyBmp& bmp) const override {
+        if (m_DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_DelayMs));
+        std::ifstream in(path);
+        if (!in) throw PLTextException(PL_ERR_FILE_NOT_FOUND, "Opening " + path + " failed");
+        std::string word;
+        int w = 0, h = 0, r = 0, g = 0, b = 0;
+        in >> word >> w >> h >> r >> g >> b;
+        if (word == "FAKE-BROKEN") {
+            throw PLTextException(PL_ERR_END_OF_FILE, "End of file reached while decoding.\n");
+        }
+        if (word != "FAKE" && word != "FAKEA") throw PLTextException(PL_ERR_UNKNOWN_FILE_TYPE, "Unknown file type.");
+        const bool alpha = word == "FAKEA";
+        bmp.Allocate(w, h, alpha ? PLPixelFormat::A8R8G8B8 : PLPixelFormat::X8R8G8B8);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = bmp.Rows()[y] + 4 * x;
+                p[0] = static_cast<uint8_t>(b);
+                p[1] = static_cast<uint8_t>(g);
+                p[2] = static_cast<uint8_t>(r);
+                p[3] = alpha ? 128 : 0;
+            }
+        }
+    }
+
+    bool HasFilters() const override { return m_Filters; }
+
+    bool Filter(PLAnyBmp& bmp, std::string& error) const override {
+        if (m_FailFilter) {
+            error = "Error during filtering!";
+            return false;
+        }
+        for (int y = 0; y < bmp.Height(); ++y) {
+            for (int x = 0; x < bmp.Width(); ++x) std::swap(bmp.Rows()[y][4 * x], bmp.Rows()[y][4 * x + 2]);
+        }
+        return true;
+    }
+
+private:
+    bool m_Filters;
+    bool m_FailFilter;
+    int m_DelayMs;
+};

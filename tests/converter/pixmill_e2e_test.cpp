@@ -1,0 +1,332 @@
+// Runs the built pixmill on small trees of real image files and reads the outputs back with
+// our own readers.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "PLAnyBmp.h"
+#include "PLAnyPicDecoder.h"
+#include "PLBmpEncoder.h"
+#include "PLJPEGEncoder.h"
+#include "PLPNGEncoder.h"
+#include "PLTIFFEncoder.h"
+#include "PLTextException.h"
+#include "TemporaryFiles.h"
+#include "encoder_test_support.h"
+#include "pixmill_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// B, G, R, A bytes of a 32-bit pixel.
+struct Bgra {
+    uint8_t b, g, r, a;
+    friend bool operator==(const Bgra&, const Bgra&) = default;
+};
+
+void MakeImage(PLAnyBmp& bmp, int width, int height, const std::vector<Bgra>& pixels,
+               const PLPixelFormat& format = PLPixelFormat::A8R8G8B8) {
+    bmp.Allocate(width, height, format);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Bgra& p = pixels[static_cast<size_t>(y) * width + x];
+            uint8_t* q = bmp.Rows()[y] + 4 * x;
+            q[0] = p.b, q[1] = p.g, q[2] = p.r, q[3] = p.a;
+        }
+    }
+}
+
+void WriteImage(const fs::path& path, const PLPicEncoder& encoder, const PLBmpBase& bmp) {
+    fs::create_directories(path.parent_path());
+    EncodeToFile(encoder, bmp, path.string());
+}
+
+void WritePhoto(const fs::path& path, int width = 40, int height = 30) {
+    PLAnyBmp bmp;
+    FillTestImage(bmp, width, height);
+    const std::string ext = path.extension().string();
+    if (ext == ".jpg" || ext == ".JPG" || ext == ".jpeg") {
+        WriteImage(path, PLJPEGEncoder(90), bmp);
+    } else if (ext == ".tif") {
+        WriteImage(path, PLTIFFEncoder(false), bmp);
+    } else if (ext == ".bmp") {
+        WriteImage(path, PLBmpEncoder(), bmp);
+    } else {
+        WriteImage(path, PLPNGEncoder(false), bmp);
+    }
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Tree(const fs::path& root) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root).string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Reads an output back as "A8R8G8B8" with our readers.
+void ReadBack(const fs::path& path, PLAnyBmp& bmp) {
+    PLAnyBmp decoded;
+    PLAnyPicDecoder decoder;
+    decoder.DecodeFileInto(path.string(), decoded);
+    bmp.CopyFrom(decoded, PLPixelFormat::A8R8G8B8);
+}
+
+Bgra PixelAt(const PLBmpBase& bmp, int x, int y) {
+    const uint8_t* p = bmp.Rows()[y] + 4 * x;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+class PixmillRun : public ::testing::Test {
+protected:
+    fs::path In() const { return m_Dir.Path() / "in"; }
+    fs::path Out() const { return m_Dir.Path() / "out"; }
+
+    ProcessResult Pixmill(std::vector<std::string> args,
+                          const std::function<bool(const std::string&)>& onOutput = nullptr) {
+        args.insert(args.begin(), PIXMILL_EXE);
+        return RunProcess(args, onOutput);
+    }
+
+    TempFolder m_Dir;
+};
+
+TEST_F(PixmillRun, KeepsOrFlattensTheStructureAndNamesCollisions) {
+    WritePhoto(In() / "a.png");
+    WritePhoto(In() / "a.jpg");
+    WritePhoto(In() / "sub/a.tif");
+    WritePhoto(In() / "sub/deeper/b.bmp");
+    ProcessResult r = Pixmill({In(), Out(), "-png"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"a-2.png", "a.png", "sub/a.png", "sub/deeper/b.png"}));
+    EXPECT_NE(r.err.find("a.png -> " + (Out() / "a-2.png").string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("4 converted, 0 skipped, 0 failed, 1 renamed"), std::string::npos) << r.err;
+
+    fs::remove_all(Out());
+    r = Pixmill({In(), Out(), "-jpeg", "-nopres"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"a-2.jpg", "a-3.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_NE(r.err.find("2 renamed"), std::string::npos) << r.err;
+}
+
+TEST_F(PixmillRun, RoundTripsPixelsThroughEveryOutputFormat) {
+    PLAnyBmp source;
+    FillTestImage(source, 23, 17);
+    WriteImage(In() / "photo.png", PLPNGEncoder(true), source);  // with alpha
+    for (const char* format : {"-png", "-tiff", "-bmp"}) {
+        SCOPED_TRACE(format);
+        fs::remove_all(Out());
+        const ProcessResult r = Pixmill({In(), Out(), format});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<std::string> files = Tree(Out());
+        ASSERT_EQ(files.size(), 1u);
+        PLAnyBmp back;
+        ReadBack(Out() / files[0], back);
+        ASSERT_EQ(back.Width(), 23);
+        ASSERT_EQ(back.Height(), 17);
+        const bool keepsAlpha = std::string(format) != "-bmp";
+        for (int y = 0; y < 17; ++y) {
+            for (int x = 0; x < 23; ++x) {
+                Bgra want = PixelAt(source, x, y);
+                if (!keepsAlpha) want.a = 255;
+                ASSERT_EQ(PixelAt(back, x, y), want) << x << "," << y;
+            }
+        }
+    }
+    // JPEG is lossy: the file must be exactly what the encoder makes of the decoded image.
+    fs::remove_all(Out());
+    const ProcessResult r = Pixmill({In(), Out(), "-jpeg", "--quality=77"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    WriteImage(m_Dir.Path() / "direct.jpg", PLJPEGEncoder(77), source);
+    EXPECT_EQ(ReadAll(Out() / "photo.jpg"), ReadAll(m_Dir.Path() / "direct.jpg"));
+    PLAnyBmp back;
+    ReadBack(Out() / "photo.jpg", back);
+    EXPECT_EQ(back.Width(), 23);
+}
+
+TEST_F(PixmillRun, RestrictsToTheInputFormat) {
+    WritePhoto(In() / "x.JPG");
+    WritePhoto(In() / "y.jpeg");
+    WritePhoto(In() / "z.png");
+    const ProcessResult r = Pixmill({In(), Out(), "-bmp", "jpg"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"x.bmp", "y.bmp"}));
+}
+
+TEST_F(PixmillRun, AppliesTheScriptAsThePreviewDoes) {
+    // 3 x 2: red, green, blue / white, (19, 19, 19), black.
+    PLAnyBmp source;
+    MakeImage(source, 3, 2,
+              {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255},
+               {255, 255, 255, 255}, {19, 19, 19, 255}, {0, 0, 0, 255}});
+    WriteImage(In() / "one.png", PLPNGEncoder(false), source);
+    WriteImage(In() / "two.bmp", PLBmpEncoder(), source);
+    // Saved as the editor saves: lines end in CR CR LF. The contrast command is malformed.
+    const fs::path script = m_Dir.Path() / "turn grey.fil";
+    WriteText(script, "FILTER_ROTATE(1);\r\r\nFILTER_CONTRAST(1);\r\r\nFILTER_GRAYSCALE();");
+    const ProcessResult r = Pixmill({In(), Out(), "-png", script});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The script's message comes once, not once per image.
+    const std::string message = script.string() + ": Error in FILTER_CONTRAST";
+    const size_t at = r.err.find(message);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(message, at + 1), std::string::npos) << r.err;
+
+    // A quarter turn clockwise gives 2 x 3; the new top row is the old left column upwards.
+    const uint8_t expected[3][2] = {{255, 54}, {18, 182}, {0, 18}};
+    for (const char* name : {"one.png", "two.png"}) {
+        PLAnyBmp out;
+        ReadBack(Out() / name, out);
+        ASSERT_EQ(out.Width(), 2) << name;
+        ASSERT_EQ(out.Height(), 3) << name;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 2; ++x) {
+                const uint8_t g = expected[y][x];
+                EXPECT_EQ(PixelAt(out, x, y), (Bgra{g, g, g, 255})) << name << " " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(PixmillRun, KeepsTheRedBlueExchangeVisible) {
+    PLAnyBmp source;
+    MakeImage(source, 1, 1, {{30, 20, 10, 255}});
+    WriteImage(In() / "p.png", PLPNGEncoder(false), source);
+    WriteText(m_Dir.Path() / "swap.fil", "FILTER_FLIP_RGB();");
+    const ProcessResult r = Pixmill({In(), Out(), "-tiff", (m_Dir.Path() / "swap.fil").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    PLAnyBmp out;
+    ReadBack(Out() / "p.tif", out);
+    EXPECT_EQ(PixelAt(out, 0, 0), (Bgra{10, 20, 30, 255}));
+}
+
+TEST_F(PixmillRun, ReportsABrokenFileSkipsANonImageAndGoesOn) {
+    WritePhoto(In() / "good1.png");
+    WritePhoto(In() / "good2.jpg");
+    WritePhoto(In() / "cut.png", 60, 60);
+    const std::string whole = ReadAll(In() / "cut.png");
+    WriteText(In() / "cut.png", whole.substr(0, whole.size() / 2));
+    WriteText(In() / "notes.txt", "not a picture\n");
+    ProcessResult r = Pixmill({In(), Out(), "-png"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"good1.png", "good2.png"}));
+    EXPECT_NE(r.err.find((In() / "cut.png").string() + ": "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("notes.txt"), std::string::npos) << "listed only with --verbose";
+    EXPECT_NE(r.err.find("2 converted, 1 skipped, 1 failed"), std::string::npos) << r.err;
+
+    r = Pixmill({In(), Out(), "-png", "--verbose"});
+    EXPECT_NE(r.err.find((In() / "notes.txt").string() + ": skipped, not an image"), std::string::npos) << r.err;
+}
+
+TEST_F(PixmillRun, WritesProgressLinesForPrograms) {
+    WritePhoto(In() / "a.png");
+    WritePhoto(In() / "b.png");
+    WriteText(In() / "c.txt", "text");
+    const ProcessResult r = Pixmill({In(), Out(), "-bmp", "--progress=lines", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0], "count\t3");
+    EXPECT_EQ(lines[1], "file\t1\tskipped\t" + (In() / "c.txt").string() + "\tnot an image");
+    std::vector<std::string> files(lines.begin() + 2, lines.begin() + 4);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files[0].substr(0, 7), "file\t2\t");
+    EXPECT_NE(r.out.find("\tconverted\t" + (In() / "a.png").string() + "\t" + (Out() / "a.bmp").string() + "\n"),
+              std::string::npos) << r.out;
+    EXPECT_EQ(lines[4].rfind("summary\t2\t1\t0\t0\t", 0), 0u) << lines[4];
+}
+
+TEST_F(PixmillRun, DestinationEqualToSourceChangesNoSourceByte) {
+    WritePhoto(In() / "a.png");
+    WritePhoto(In() / "a.jpg");
+    WritePhoto(In() / "sub/b.png");
+    std::map<std::string, std::string> before;
+    for (const auto& name : Tree(In())) before[name] = ReadAll(In() / name);
+    const ProcessResult r = Pixmill({In(), In(), "-png"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& [name, bytes] : before) EXPECT_EQ(ReadAll(In() / name), bytes) << name;
+    EXPECT_EQ(Tree(In()), (std::vector<std::string>{"a-2.png", "a-3.png", "a.jpg", "a.png",
+                                                     "sub/b-2.png", "sub/b.png"}));
+}
+
+TEST_F(PixmillRun, DoesNotEnterADestinationInsideTheSource) {
+    WritePhoto(In() / "a.png");
+    const fs::path inside = In() / "converted";
+    ProcessResult r = Pixmill({In(), inside, "-bmp"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = Pixmill({In(), inside, "-bmp"});  // a second run replaces, and never converts outputs
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Tree(In()), (std::vector<std::string>{"a.png", "converted/a.bmp"}));
+}
+
+TEST_F(PixmillRun, SigtermLeavesNoPartialOrTemporaryFile) {
+    for (int i = 0; i < 40; ++i) WritePhoto(In() / ("p" + std::to_string(100 + i) + ".png"), 400, 300);
+    const ProcessResult r = Pixmill({In(), Out(), "-tiff", "--jobs=2", "--progress=lines"},
+                                    [](const std::string& out) { return out.find("\nfile\t") != std::string::npos; });
+    EXPECT_EQ(r.signal, SIGTERM) << "exit " << r.exitCode << "\n" << r.err;
+    EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+    const std::vector<std::string> written = Tree(Out());
+    EXPECT_LT(written.size(), 40u) << "the run should have been stopped early";
+    for (const std::string& name : written) {
+        EXPECT_FALSE(IsTemporaryFileName(fs::path(name).filename().string())) << name;
+        PLAnyBmp back;
+        EXPECT_NO_THROW(ReadBack(Out() / name, back)) << name << " is not complete";
+    }
+}
+
+TEST_F(PixmillRun, ExitsWithTwoOnUsageErrors) {
+    WritePhoto(In() / "a.png");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{(m_Dir.Path() / "nowhere").string(), Out(), "-png"}, "No such file or directory"},
+        {{In(), Out(), "-gif"}, "unknown output format '-gif'"},
+        {{In(), Out(), "-png", "docx"}, "unknown input format 'docx'"},
+        {{In(), Out(), "-png", (m_Dir.Path() / "absent.fil").string()}, "cannot read script"},
+        {{In(), Out(), "-png", "--fast"}, "unknown option '--fast'"},
+        {{In()}, "missing DEST"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = Pixmill(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Try 'pixmill --help'"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(Out() / "a.png"));
+
+    ProcessResult help = Pixmill({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: pixmill SOURCE DEST -FORMAT"), std::string::npos);
+    EXPECT_NE(help.out.find("--progress=lines"), std::string::npos);
+    ProcessResult version = Pixmill({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "pixmill 2.0.0.1\n");
+}
+
+TEST_F(PixmillRun, ConvertsASingleFileSource) {
+    WritePhoto(In() / "only.jpg");
+    const ProcessResult r = Pixmill({(In() / "only.jpg").string(), Out(), "-tiff"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"only.tif"}));
+}
+
+}  // namespace
