@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "PLColourMath.h"
+
 namespace {
 
 bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
@@ -109,9 +111,4 @@ double ReadScriptDecimal(std::u16string_view text) {
     return negative ? -value : value;
 }
 
-int32_t TruncateToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0) return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483649.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
+int32_t TruncateToInt32(double value) { return PLTruncToInt32(value); }
