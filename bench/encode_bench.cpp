@@ -71,12 +71,12 @@ void Encode(benchmark::State& state, const PLPicEncoder& encoder) {
 }
 
 void BM_EncodePNG(benchmark::State& state) { Encode(state, PLPNGEncoder(false)); }
-void BM_EncodePNGStreamed(benchmark::State& state) { Encode(state, PLPNGEncoder(false, 0)); }
+void BM_EncodePNGInPieces(benchmark::State& state) { Encode(state, PLPNGEncoder(false, size_t{1} << 20)); }
 void BM_EncodeJPEG(benchmark::State& state) { Encode(state, PLJPEGEncoder(90)); }
 void BM_EncodeTIFF(benchmark::State& state) { Encode(state, PLTIFFEncoder(false)); }
 void BM_EncodeBMP(benchmark::State& state) { Encode(state, PLBmpEncoder()); }
 BENCHMARK(BM_EncodePNG)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodePNGStreamed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePNGInPieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeJPEG)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeTIFF)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeBMP)->Unit(benchmark::kMillisecond);

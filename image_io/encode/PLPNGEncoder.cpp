@@ -1,8 +1,8 @@
 #include "PLPNGEncoder.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "PLBmpBase.h"
 #include "PLFileSink.h"
 #include "PLTextException.h"
+#include "ZlibPieceStream.h"
 
 namespace {
 
@@ -36,15 +37,6 @@ void WriteChunk(PLFileSink& sink, const char type[4], const uint8_t* data, size_
     sink.Write(head, 8);
     sink.Write(data, bytes);
     sink.Write(tail, 4);
-}
-
-void WriteIdat(PLFileSink& sink, const uint8_t* data, size_t bytes) {
-    while (bytes > 0) {
-        const size_t n = bytes < kIdatChunkBytes ? bytes : kIdatChunkBytes;
-        WriteChunk(sink, "IDAT", data, n);
-        data += n;
-        bytes -= n;
-    }
 }
 
 inline uint32_t AbsSigned(uint8_t v) { return static_cast<uint32_t>(std::abs(static_cast<int8_t>(v))); }
@@ -161,90 +153,66 @@ private:
     std::vector<uint8_t> m_Prev, m_Cur, m_Trial;
 };
 
-struct DeflaterDeleter {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+// Gathers the zlib stream into IDAT chunks of kIdatChunkBytes.
+class IdatWriter {
+public:
+    explicit IdatWriter(PLFileSink& sink) : m_Sink(sink), m_Buffer(kIdatChunkBytes) {}
+
+    void Append(const uint8_t* data, size_t bytes) {
+        while (bytes > 0) {
+            const size_t n = std::min(bytes, m_Buffer.size() - m_Filled);
+            std::memcpy(m_Buffer.data() + m_Filled, data, n);
+            m_Filled += n;
+            data += n;
+            bytes -= n;
+            if (m_Filled == m_Buffer.size()) Flush();
+        }
+    }
+    void Flush() {
+        if (m_Filled > 0) WriteChunk(m_Sink, "IDAT", m_Buffer.data(), m_Filled);
+        m_Filled = 0;
+    }
+
+private:
+    PLFileSink& m_Sink;
+    std::vector<uint8_t> m_Buffer;
+    size_t m_Filled = 0;
 };
 
-// Working memory of one thread, kept from image to image: fresh pages for every image would
-// cost about as much as the filtering. It holds what the largest image so far needed.
-struct WholeImageScratch {
-    std::unique_ptr<uint8_t[]> filtered, packed;
-    size_t filteredBytes = 0, packedBytes = 0;
-    std::unique_ptr<libdeflate_compressor, DeflaterDeleter> compressor;
-
-    static WholeImageScratch& ForThisThread() {
-        thread_local WholeImageScratch scratch;
-        return scratch;
-    }
-    static void Reserve(std::unique_ptr<uint8_t[]>& block, size_t& have, size_t need) {
-        if (have >= need) return;
+// Filtered rows of one thread, kept from image to image: fresh pages for every image would
+// cost about as much as the filtering. Never more than one piece.
+std::unique_ptr<uint8_t[]>& PieceScratch(size_t bytes) {
+    thread_local std::unique_ptr<uint8_t[]> block;
+    thread_local size_t have = 0;
+    if (have < bytes) {
         block.reset();
         have = 0;
-        block.reset(new uint8_t[need]);  // not cleared: every byte used is written first
-        have = need;
+        block.reset(new uint8_t[bytes]);  // not cleared: every byte used is written first
+        have = bytes;
     }
-};
-
-void DeflateWhole(const PLBmpBase& bmp, RowFilter& filter, PLFileSink& sink) {
-    WholeImageScratch& scratch = WholeImageScratch::ForThisThread();
-    if (!scratch.compressor) {
-        scratch.compressor.reset(libdeflate_alloc_compressor(PLPNGEncoder::kLibdeflateLevel));
-        if (!scratch.compressor) throw std::bad_alloc();
-    }
-    const size_t stride = filter.RowBytes() + 1;
-    const size_t height = static_cast<size_t>(bmp.Height());
-    const size_t filteredBytes = stride * height;
-    WholeImageScratch::Reserve(scratch.filtered, scratch.filteredBytes, filteredBytes);
-    const size_t bound = libdeflate_zlib_compress_bound(scratch.compressor.get(), filteredBytes);
-    WholeImageScratch::Reserve(scratch.packed, scratch.packedBytes, bound);
-
-    uint8_t* filtered = scratch.filtered.get();
-    for (size_t y = 0; y < height; ++y) {
-        filter.Load(bmp.Rows()[y]);
-        filter.FilterInto(filtered + y * stride);
-    }
-    const size_t bytes = libdeflate_zlib_compress(scratch.compressor.get(), filtered, filteredBytes,
-                                                  scratch.packed.get(), bound);
-    if (bytes == 0) throw PLTextException(PL_ERR_INTERNAL, "PNG encoder: compression failed.");
-    WriteIdat(sink, scratch.packed.get(), bytes);
+    return block;
 }
 
-void DeflateStreaming(const PLBmpBase& bmp, RowFilter& filter, PLFileSink& sink) {
-    z_stream zs{};
-    if (deflateInit2(&zs, PLPNGEncoder::kZlibLevel, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-        throw std::bad_alloc();
-    }
-    struct End {
-        z_stream* z;
-        ~End() { deflateEnd(z); }
-    } end{&zs};
-    std::vector<uint8_t> row(filter.RowBytes() + 1);
-    std::vector<uint8_t> packed(kIdatChunkBytes);
-    zs.next_out = packed.data();
-    zs.avail_out = static_cast<uInt>(packed.size());
-    auto drain = [&](int flush) {
-        for (;;) {
-            const int rc = deflate(&zs, flush);
-            if (rc == Z_STREAM_ERROR) throw PLTextException(PL_ERR_INTERNAL, "PNG encoder: zlib failed.");
-            if (zs.avail_out == 0) {
-                WriteChunk(sink, "IDAT", packed.data(), packed.size());
-                zs.next_out = packed.data();
-                zs.avail_out = static_cast<uInt>(packed.size());
-                continue;
-            }
-            if (flush == Z_NO_FLUSH ? zs.avail_in == 0 : rc == Z_STREAM_END) return;
+// Filters the rows in pieces of whole rows, at most pieceLimit bytes (at least one row), and
+// deflates each piece into the one zlib stream of the IDAT chunks.
+void WriteImageData(const PLBmpBase& bmp, RowFilter& filter, size_t pieceLimit, PLFileSink& sink) {
+    const size_t stride = filter.RowBytes() + 1;
+    const size_t height = static_cast<size_t>(bmp.Height());
+    const size_t rowsPerPiece = std::clamp<size_t>(pieceLimit / stride, 1, height);
+    uint8_t* piece = PieceScratch(rowsPerPiece * stride).get();
+
+    IdatWriter idat(sink);
+    ZlibPieceStream stream(PLPNGEncoder::kDeflateLevel,
+                           [&idat](const uint8_t* data, size_t bytes) { idat.Append(data, bytes); });
+    for (size_t y = 0; y < height;) {
+        const size_t rows = std::min(rowsPerPiece, height - y);
+        for (size_t i = 0; i < rows; ++i, ++y) {
+            filter.Load(bmp.Rows()[y]);
+            filter.FilterInto(piece + i * stride);
         }
-    };
-    for (int y = 0; y < bmp.Height(); ++y) {
-        filter.Load(bmp.Rows()[y]);
-        filter.FilterInto(row.data());
-        zs.next_in = row.data();
-        zs.avail_in = static_cast<uInt>(row.size());
-        drain(Z_NO_FLUSH);
+        stream.Add(piece, rows * stride, y == height);
     }
-    drain(Z_FINISH);
-    const size_t rest = packed.size() - zs.avail_out;
-    if (rest > 0) WriteChunk(sink, "IDAT", packed.data(), rest);
+    idat.Flush();
 }
 
 }  // namespace
@@ -276,12 +244,7 @@ void PLPNGEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
         WriteChunk(sink, "pHYs", phys, sizeof phys);
     }
 
-    const uint64_t filteredBytes = (static_cast<uint64_t>(filter.RowBytes()) + 1) * bmp.Height();
-    if (filteredBytes <= m_WholeImageLimit) {
-        DeflateWhole(bmp, filter, sink);
-    } else {
-        DeflateStreaming(bmp, filter, sink);
-    }
+    WriteImageData(bmp, filter, m_PieceLimit, sink);
     WriteChunk(sink, "IEND", nullptr, 0);
     sink.Finish();
 }

@@ -6,24 +6,23 @@
 
 // PNG, 8 bits per sample: RGB, or RGBA when asked to keep alpha (grey, grey and alpha for
 // grey images). Each row gets the PNG filter with the smallest sum of absolute differences (the
-// usual adaptive choice). Images up to kWholeImageBytes of filtered data (about 44 megapixels
-// of RGB) are deflated in one pass with libdeflate at level 2: on photographs that is about
-// eight times faster than zlib at level 6 and gives slightly smaller files, for a working set
-// of about twice the image. Larger images stream through zlib at level 3 (about as small as
-// level 6, three times faster) so that memory stays near one image.
+// usual adaptive choice). The filtered rows are deflated with libdeflate at level 2: on
+// photographs that is about four times faster than zlib at level 3 and ten times faster than
+// level 6, with files a few per cent smaller than level 6 gives. libdeflate compresses whole
+// buffers only, so the rows go through it in pieces of about kPieceBytes joined into the one
+// zlib stream PNG requires: beside the image the encoder holds one piece, whatever the size.
 class PLPNGEncoder : public PLPicEncoder {
 public:
-    static constexpr int kLibdeflateLevel = 2;
-    static constexpr int kZlibLevel = 3;
-    static constexpr size_t kWholeImageBytes = size_t{128} << 20;
+    static constexpr int kDeflateLevel = 2;
+    static constexpr size_t kPieceBytes = size_t{8} << 20;
 
-    // wholeImageLimit: the most filtered bytes deflated in one pass (tests lower it).
-    explicit PLPNGEncoder(bool withAlpha = false, size_t wholeImageLimit = kWholeImageBytes)
-        : m_WithAlpha(withAlpha), m_WholeImageLimit(wholeImageLimit) {}
+    // pieceLimit: the most filtered bytes deflated at a time, at least one row (tests lower it).
+    explicit PLPNGEncoder(bool withAlpha = false, size_t pieceLimit = kPieceBytes)
+        : m_WithAlpha(withAlpha), m_PieceLimit(pieceLimit) {}
 
     void Encode(const PLBmpBase& bmp, PLFileSink& sink) const override;
 
 private:
     bool m_WithAlpha;
-    size_t m_WholeImageLimit;
+    size_t m_PieceLimit;
 };

@@ -43,7 +43,7 @@ struct LosslessCase {
     const char* name;
     int width, height;
     bool withAlpha;
-    size_t wholeImageLimit;  // 0 forces the streaming path
+    size_t pieceLimit;  // 0: a piece per row
     bool source24 = false;   // an "R8G8B8" bitmap in place of a 32-bit one
 };
 
@@ -65,19 +65,19 @@ TEST_P(PngRoundTrip, ReadsBackExactly) {
     PLAnyBmp bmp;
     FillCase(bmp, c);
     const std::string path = dir.File("out.png");
-    EncodeToFile(PLPNGEncoder(c.withAlpha, c.wholeImageLimit), bmp, path);
+    EncodeToFile(PLPNGEncoder(c.withAlpha, c.pieceLimit), bmp, path);
     ExpectExactPixels(bmp, ReadPngReference(path), c.withAlpha && !c.source24);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Encoders, PngRoundTrip,
-    ::testing::Values(LosslessCase{"rgb_whole", 97, 61, false, PLPNGEncoder::kWholeImageBytes},
-                      LosslessCase{"rgba_whole", 97, 61, true, PLPNGEncoder::kWholeImageBytes},
-                      LosslessCase{"rgb_streamed", 97, 61, false, 0},
-                      LosslessCase{"rgba_streamed", 300, 250, true, 0},
-                      LosslessCase{"one_pixel", 1, 1, false, PLPNGEncoder::kWholeImageBytes},
+    ::testing::Values(LosslessCase{"rgb_whole", 97, 61, false, PLPNGEncoder::kPieceBytes},
+                      LosslessCase{"rgba_whole", 97, 61, true, PLPNGEncoder::kPieceBytes},
+                      LosslessCase{"rgb_row_pieces", 97, 61, false, 0},
+                      LosslessCase{"rgba_row_pieces", 300, 250, true, 0},
+                      LosslessCase{"one_pixel", 1, 1, false, PLPNGEncoder::kPieceBytes},
                       LosslessCase{"one_column", 1, 40, true, 0},
-                      LosslessCase{"bgr24_whole", 97, 61, false, PLPNGEncoder::kWholeImageBytes, true},
+                      LosslessCase{"bgr24_whole", 97, 61, false, PLPNGEncoder::kPieceBytes, true},
                       LosslessCase{"bgr24_asked_for_alpha", 33, 20, true, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
