@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; see README.md.
-.PHONY: deps test run bench clean
+.PHONY: deps test run bench install clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,6 +22,13 @@ bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 	@build/release/bin/pixmill_bench
+
+# Installs the release build under PREFIX (default /usr/local); DESTDIR is honoured for staging.
+PREFIX ?= /usr/local
+install: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@cmake --install build/release --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build
