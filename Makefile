@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; see README.md.
-.PHONY: deps test run bench install clean
+.PHONY: deps test run bench install screenshots clean
 
 deps:
 	@scripts/install-deps.sh
@@ -29,6 +29,12 @@ install: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 	@cmake --install build/release --prefix "$(PREFIX)"
+
+# Redraws the README's pictures of both windows into docs/screenshots.
+screenshots: deps
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev --target make_screenshots
+	@QT_QPA_PLATFORM=offscreen build/dev/bin/make_screenshots docs/screenshots
 
 clean:
 	rm -rf build
