@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; see README.md.
-.PHONY: deps test run bench clean
+.PHONY: deps test run bench install screenshots clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,6 +22,19 @@ bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 	@build/release/bin/pixmill_bench
+
+# Installs the release build under PREFIX (default /usr/local); DESTDIR is honoured for staging.
+PREFIX ?= /usr/local
+install: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@cmake --install build/release --prefix "$(PREFIX)"
+
+# Redraws the README's pictures of both windows into docs/screenshots.
+screenshots: deps
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev --target make_screenshots
+	@QT_QPA_PLATFORM=offscreen build/dev/bin/make_screenshots docs/screenshots
 
 clean:
 	rm -rf build
