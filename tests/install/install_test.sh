@@ -29,7 +29,8 @@ for file in bin/Pixmill_Starter bin/Pixmill_FilterEditor bin/pixmill \
             share/applications/Pixmill_FilterEditor.desktop \
             share/icons/hicolor/scalable/apps/Pixmill_Starter.svg \
             share/icons/hicolor/scalable/apps/Pixmill_FilterEditor.svg \
-            share/man/man1/pixmill.1; do
+            share/man/man1/pixmill.1 share/doc/pixmill/README.md \
+            share/doc/pixmill/examples/scripts/thumbnails.fil; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 for program in Pixmill_Starter Pixmill_FilterEditor pixmill; do
