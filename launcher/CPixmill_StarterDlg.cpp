@@ -151,6 +151,7 @@ void CPixmill_StarterDlg::OnStart() {
     if (!request) return;
     platform::StartOptions options;
     options.pipeStandardOutput = true;
+    options.pipeStandardError = true;
     std::optional<platform::ChildProcess> converter =
         platform::StartProgram(m_ProgramSearch, BuildConverterCommandLine(*request), options);
     if (!converter) {
@@ -166,7 +167,7 @@ void CPixmill_StarterDlg::OnStart() {
     }
     m_Prompts->ShowConversionReport(
         *this, MakeConversionReport(progress.Progress(), progress.StopRequested(),
-                                    progress.EndStatus()));
+                                    progress.EndStatus(), progress.Messages()));
 }
 
 std::optional<ConverterRequest> CPixmill_StarterDlg::ReadConverterRequest() {

@@ -67,10 +67,14 @@ ConversionProgressDlg::ConversionProgressDlg(platform::ChildProcess converter, Q
     m_Watcher = std::make_unique<ProcessWatcher>(std::move(converter));
     connect(m_Watcher.get(), &ProcessWatcher::Ended, this,
             &ConversionProgressDlg::OnConverterEnded);
-    if (const int output = m_Watcher->Child().StandardOutput(); output >= 0) {
-        m_OutputNotifier = std::make_unique<QSocketNotifier>(output, QSocketNotifier::Read);
-        connect(m_OutputNotifier.get(), &QSocketNotifier::activated, this,
-                &ConversionProgressDlg::OnOutputReady);
+    platform::ChildProcess& child = m_Watcher->Child();
+    for (const Stream stream : {Stream::Output, Stream::Error}) {
+        const int fd = stream == Stream::Output ? child.StandardOutput() : child.StandardError();
+        if (fd < 0) continue;
+        auto& notifier = m_Notifiers[static_cast<int>(stream)];
+        notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(notifier.get(), &QSocketNotifier::activated, this,
+                [this, stream] { Read(stream, kReadBudgetBytes); });
     }
 
     m_KillTimer.setSingleShot(true);
@@ -88,44 +92,57 @@ void ConversionProgressDlg::RunUntilEnded() {
     exec();
 }
 
-bool ConversionProgressDlg::ReadOutput(size_t byteBudget) {
+void ConversionProgressDlg::Read(Stream stream, size_t byteBudget) {
     platform::ChildProcess& child = m_Watcher->Child();
-    const int output = child.StandardOutput();
-    if (output < 0) return false;
+    const int fd = stream == Stream::Output ? child.StandardOutput() : child.StandardError();
+    if (fd < 0) return;
     char buffer[8192];
-    bool fed = false;
-    bool open = true;
     while (byteBudget > 0) {
-        const ssize_t n = ::read(output, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, byteBudget));
         if (n > 0) {
-            for (const ProgressRecord& record : m_Reader.Feed({buffer, static_cast<size_t>(n)})) {
-                m_Progress.Apply(record);
-            }
-            fed = true;
-            byteBudget -= std::min(byteBudget, static_cast<size_t>(n));
+            Take(stream, {buffer, static_cast<size_t>(n)});
+            byteBudget -= static_cast<size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         // EAGAIN: nothing more for now. The end of the stream or an error: nothing ever again.
         if (n == 0 || errno != EAGAIN) {
-            m_OutputNotifier.reset();
-            child.CloseStandardOutput();
-            open = false;
+            m_Notifiers[static_cast<int>(stream)].reset();
+            if (stream == Stream::Output) {
+                child.CloseStandardOutput();
+            } else {
+                child.CloseStandardError();
+            }
         }
         break;
     }
-    if (fed) ShowProgress();
-    return open;
+    if (stream == Stream::Output) ShowProgress();
 }
 
-void ConversionProgressDlg::OnOutputReady() { ReadOutput(kReadBudgetBytes); }
+void ConversionProgressDlg::Take(Stream stream, std::string_view bytes) {
+    if (stream == Stream::Output) {
+        for (const ProgressRecord& record : m_Reader.Feed(bytes)) m_Progress.Apply(record);
+        return;
+    }
+    m_Messages.append(bytes);
+    if (m_Messages.size() > kMaxMessageBytes) {
+        // Keep whole lines where one ends within the part kept.
+        size_t cut = m_Messages.size() - kMaxMessageBytes;
+        if (const size_t lineEnd = m_Messages.find('\n', cut); lineEnd + 1 < m_Messages.size()) {
+            cut = lineEnd + 1;
+        }
+        m_Messages.erase(0, cut);
+    }
+}
 
 void ConversionProgressDlg::OnConverterEnded() {
-    // What the converter wrote before it ended is still in the pipe. Something it started may
-    // hold the pipe open beyond its end, so this takes what is there and does not wait for more.
-    m_OutputNotifier.reset();
-    ReadOutput(kFinalReadBudgetBytes);
+    // What the converter wrote before it ended is still in the pipes. Something it started may
+    // hold them open beyond its end, so this takes what is there and does not wait for more.
+    for (auto& notifier : m_Notifiers) notifier.reset();
+    Read(Stream::Output, kFinalReadBudgetBytes);
+    Read(Stream::Error, kFinalReadBudgetBytes);
     m_Watcher->Child().CloseStandardOutput();
+    m_Watcher->Child().CloseStandardError();
     m_EndStatus = m_Watcher->Child().EndStatus();
     m_KillTimer.stop();
     QDialog::done(QDialog::Accepted);
@@ -140,7 +157,9 @@ void ConversionProgressDlg::Stop() {
     m_StatusLabel->setText(tr("Stopping..."));
 }
 
-void ConversionProgressDlg::reject() { Stop(); }
+void ConversionProgressDlg::reject() {
+    Stop();
+}
 
 void ConversionProgressDlg::closeEvent(QCloseEvent* event) {
     if (m_Watcher->HasEnded()) {

@@ -14,7 +14,9 @@ namespace {
 // More failures than this are counted rather than listed: the list is for reading.
 constexpr size_t kMaxListedFailures = 1000;
 
-QString Tr(const char* text) { return QCoreApplication::translate("ConversionReport", text); }
+QString Tr(const char* text) {
+    return QCoreApplication::translate("ConversionReport", text);
+}
 
 QString Counts(size_t converted, size_t skipped, size_t failed) {
     return (converted == 1 ? Tr("1 image converted") : Tr("%1 images converted").arg(converted)) +
@@ -27,7 +29,9 @@ QString HowItEnded(std::optional<int> status) {
     if (WIFSIGNALED(*status)) {
         const int signal = WTERMSIG(*status);
         const char* name = strsignal(signal);
-        return Tr("ended by signal %1, %2").arg(signal).arg(QString::fromLocal8Bit(name ? name : "?"));
+        return Tr("ended by signal %1, %2")
+            .arg(signal)
+            .arg(QString::fromLocal8Bit(name ? name : "?"));
     }
     return Tr("how is not known");
 }
@@ -39,7 +43,7 @@ QString PathText(const std::string& path) {
 }  // namespace
 
 ConversionReport MakeConversionReport(const ConversionProgress& progress, bool stopRequested,
-                                      std::optional<int> endStatus) {
+                                      std::optional<int> endStatus, const std::string& messages) {
     ConversionReport report;
     if (const std::optional<SummaryRecord>& summary = progress.Summary()) {
         // The run got to its end, even if "Stop" came too late to matter.
@@ -52,9 +56,9 @@ ConversionReport MakeConversionReport(const ConversionProgress& progress, bool s
     } else {
         report.problems = true;
         report.caption = Tr("Conversion stopped");
-        const QString done =
-            progress.Total() ? Tr("%1 of %2 images").arg(progress.Done()).arg(*progress.Total())
-                             : Tr("%1 images").arg(progress.Done());
+        const QString done = progress.Total()
+                                 ? Tr("%1 of %2 images").arg(progress.Done()).arg(*progress.Total())
+                                 : Tr("%1 images").arg(progress.Done());
         const QString counts = Counts(progress.Converted(), progress.Skipped(), progress.Failed());
         if (!stopRequested && !progress.Total()) {
             report.text = Tr("The converter ended before it began to convert (%1).")
@@ -78,6 +82,13 @@ ConversionReport MakeConversionReport(const ConversionProgress& progress, bool s
         if (listed < failures.size()) {
             report.details += Tr("... and %1 more").arg(failures.size() - listed) + '\n';
         }
+    }
+    if (!progress.Summary() && !stopRequested && !messages.empty()) {
+        if (!report.details.isEmpty()) report.details += '\n';
+        report.details +=
+            Tr("Messages from the converter:") + '\n' +
+            QString::fromLocal8Bit(messages.data(), static_cast<qsizetype>(messages.size()));
+        if (!report.details.endsWith('\n')) report.details += '\n';
     }
     return report;
 }

@@ -25,10 +25,17 @@ std::optional<std::string> Unescape(std::string_view field) {
         }
         if (++i == field.size()) return std::nullopt;
         switch (field[i]) {
-            case 't': text += '\t'; break;
-            case 'n': text += '\n'; break;
-            case '\\': text += '\\'; break;
-            default: return std::nullopt;
+            case 't':
+                text += '\t';
+                break;
+            case 'n':
+                text += '\n';
+                break;
+            case '\\':
+                text += '\\';
+                break;
+            default:
+                return std::nullopt;
         }
     }
     return text;
@@ -130,9 +137,15 @@ void ConversionProgress::Apply(const ProgressRecord& record) {
         if (file->done > m_Done) m_Done = file->done;
         m_LastFile = file->source;
         switch (file->outcome) {
-            case FileRecord::Outcome::Converted: ++m_Converted; break;
-            case FileRecord::Outcome::Skipped: ++m_Skipped; break;
-            case FileRecord::Outcome::Failed: m_Failures.push_back({file->source, file->detail}); break;
+            case FileRecord::Outcome::Converted:
+                ++m_Converted;
+                break;
+            case FileRecord::Outcome::Skipped:
+                ++m_Skipped;
+                break;
+            case FileRecord::Outcome::Failed:
+                m_Failures.push_back({file->source, file->detail});
+                break;
         }
     } else if (const auto* summary = std::get_if<SummaryRecord>(&record)) {
         m_Summary = *summary;

@@ -81,39 +81,52 @@ private:
     bool m_Ok = false;
 };
 
-// Both ends of a pipe, closed when it goes unless taken.
-class Pipe {
+// A pipe for a child's output: both ends close-on-exec and closed when it goes unless taken,
+// the reading end non-blocking, for an event loop that must never wait on it.
+class OutputPipe {
 public:
-    Pipe() {
-        if (pipe2(m_Ends, O_CLOEXEC) != 0) m_Ends[0] = m_Ends[1] = -1;
-    }
-    ~Pipe() {
-        for (const int end : m_Ends) {
-            if (end >= 0) close(end);
+    OutputPipe() {
+        if (pipe2(m_Ends, O_CLOEXEC) != 0) {
+            m_Ends[0] = m_Ends[1] = -1;
+            return;
         }
+        const int flags = fcntl(m_Ends[0], F_GETFL);
+        if (flags < 0 || fcntl(m_Ends[0], F_SETFL, flags | O_NONBLOCK) != 0) Close();
     }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
+    ~OutputPipe() { Close(); }
+    OutputPipe(const OutputPipe&) = delete;
+    OutputPipe& operator=(const OutputPipe&) = delete;
 
     bool Ok() const { return m_Ends[0] >= 0; }
-    int ReadEnd() const { return m_Ends[0]; }
     int WriteEnd() const { return m_Ends[1]; }
-    int TakeReadEnd() { return std::exchange(m_Ends[0], -1); }
-    void CloseWriteEnd() {
-        close(m_Ends[1]);
-        m_Ends[1] = -1;
+    // Only the child may hold the writing end once it runs, so that the reader sees the end of
+    // the stream when the child (and whatever it started) has gone.
+    int TakeReadEndClosingWriteEnd() {
+        close(std::exchange(m_Ends[1], -1));
+        return std::exchange(m_Ends[0], -1);
     }
 
 private:
+    void Close() {
+        for (int& end : m_Ends) {
+            if (end >= 0) close(end);
+            end = -1;
+        }
+    }
+
     int m_Ends[2] = {-1, -1};
 };
 
-bool PrepareFileActions(SpawnFileActions& actions, const Pipe* stdoutPipe) {
+bool PrepareFileActions(SpawnFileActions& actions, const std::optional<OutputPipe>& stdoutPipe,
+                        const std::optional<OutputPipe>& stderrPipe) {
     if (!actions.Ok()) return false;
     // The duplicate in the child loses close-on-exec; both original ends close on exec.
-    if (stdoutPipe != nullptr &&
-        posix_spawn_file_actions_adddup2(actions.Get(), stdoutPipe->WriteEnd(), STDOUT_FILENO) !=
-            0) {
+    if (stdoutPipe && posix_spawn_file_actions_adddup2(actions.Get(), stdoutPipe->WriteEnd(),
+                                                       STDOUT_FILENO) != 0) {
+        return false;
+    }
+    if (stderrPipe && posix_spawn_file_actions_adddup2(actions.Get(), stderrPipe->WriteEnd(),
+                                                       STDERR_FILENO) != 0) {
         return false;
     }
     return posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY,
@@ -181,6 +194,7 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : m_Pid(std::exchange(other.m_Pid, -1)),
       m_Pidfd(std::exchange(other.m_Pidfd, -1)),
       m_Stdout(std::exchange(other.m_Stdout, -1)),
+      m_Stderr(std::exchange(other.m_Stderr, -1)),
       m_Ended(std::exchange(other.m_Ended, true)),
       m_Status(std::exchange(other.m_Status, std::nullopt)) {}
 
@@ -190,6 +204,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         m_Pid = std::exchange(other.m_Pid, -1);
         m_Pidfd = std::exchange(other.m_Pidfd, -1);
         m_Stdout = std::exchange(other.m_Stdout, -1);
+        m_Stderr = std::exchange(other.m_Stderr, -1);
         m_Ended = std::exchange(other.m_Ended, true);
         m_Status = std::exchange(other.m_Status, std::nullopt);
     }
@@ -203,6 +218,7 @@ void ChildProcess::Release() {
     if (m_Pid > 0 && !m_Ended) Reap(WNOHANG);
     if (m_Pidfd >= 0) close(m_Pidfd);
     CloseStandardOutput();
+    CloseStandardError();
     m_Pid = -1;
     m_Pidfd = -1;
     m_Ended = true;
@@ -235,6 +251,11 @@ void ChildProcess::CloseStandardOutput() {
     m_Stdout = -1;
 }
 
+void ChildProcess::CloseStandardError() {
+    if (m_Stderr >= 0) close(m_Stderr);
+    m_Stderr = -1;
+}
+
 bool ChildProcess::HasEnded() { return Reap(WNOHANG); }
 
 void ChildProcess::WaitUntilEnded() { Reap(0); }
@@ -251,21 +272,14 @@ std::optional<ChildProcess> StartProcess(const std::string& executablePath,
     }
     argv.push_back(nullptr);
 
-    std::optional<Pipe> stdoutPipe;
-    if (options.pipeStandardOutput) {
-        stdoutPipe.emplace();
-        if (!stdoutPipe->Ok()) return std::nullopt;
-        // The reader polls from an event loop and must never block on it.
-        const int flags = fcntl(stdoutPipe->ReadEnd(), F_GETFL);
-        if (flags < 0 || fcntl(stdoutPipe->ReadEnd(), F_SETFL, flags | O_NONBLOCK) != 0) {
-            return std::nullopt;
-        }
-    }
+    std::optional<OutputPipe> stdoutPipe;
+    std::optional<OutputPipe> stderrPipe;
+    if (options.pipeStandardOutput && !stdoutPipe.emplace().Ok()) return std::nullopt;
+    if (options.pipeStandardError && !stderrPipe.emplace().Ok()) return std::nullopt;
 
     SpawnFileActions actions;
     SpawnAttributes attributes;
-    if (!PrepareFileActions(actions, stdoutPipe ? &*stdoutPipe : nullptr) ||
-        !PrepareAttributes(attributes)) {
+    if (!PrepareFileActions(actions, stdoutPipe, stderrPipe) || !PrepareAttributes(attributes)) {
         return std::nullopt;
     }
 
@@ -275,14 +289,9 @@ std::optional<ChildProcess> StartProcess(const std::string& executablePath,
                     environ) != 0) {
         return std::nullopt;
     }
-    int stdoutFd = -1;
-    if (stdoutPipe) {
-        // Only the child may hold the writing end, so that the reader sees the end of the
-        // stream once the child (and whatever it started) has gone.
-        stdoutPipe->CloseWriteEnd();
-        stdoutFd = stdoutPipe->TakeReadEnd();
-    }
-    return ChildProcess(pid, OpenPidfd(pid), stdoutFd);
+    const int stdoutFd = stdoutPipe ? stdoutPipe->TakeReadEndClosingWriteEnd() : -1;
+    const int stderrFd = stderrPipe ? stderrPipe->TakeReadEndClosingWriteEnd() : -1;
+    return ChildProcess(pid, OpenPidfd(pid), stdoutFd, stderrFd);
 }
 
 std::optional<ChildProcess> StartProgram(const ProgramSearch& search,

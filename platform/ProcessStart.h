@@ -36,6 +36,8 @@ struct StartOptions {
     // Its standard output goes into a pipe that the parent reads through
     // ChildProcess::StandardOutput, instead of being shared with the parent.
     bool pipeStandardOutput = false;
+    // The same for its standard error, read through ChildProcess::StandardError.
+    bool pipeStandardError = false;
 };
 
 // A started child process. It is not killed when this object goes: a child still running is
@@ -73,19 +75,23 @@ public:
     // otherwise. It stays open as long as this object, or until CloseStandardOutput.
     int StandardOutput() const { return m_Stdout; }
     void CloseStandardOutput();
+    // The same for standard error and StartOptions::pipeStandardError.
+    int StandardError() const { return m_Stderr; }
+    void CloseStandardError();
 
 private:
     friend std::optional<ChildProcess> StartProcess(const std::string&,
                                                     const std::vector<std::string>&,
                                                     const StartOptions&);
-    ChildProcess(pid_t pid, int pidfd, int stdoutFd)
-        : m_Pid(pid), m_Pidfd(pidfd), m_Stdout(stdoutFd) {}
+    ChildProcess(pid_t pid, int pidfd, int stdoutFd, int stderrFd)
+        : m_Pid(pid), m_Pidfd(pidfd), m_Stdout(stdoutFd), m_Stderr(stderrFd) {}
     bool Reap(int options);
     void Release();
 
     pid_t m_Pid = -1;
     int m_Pidfd = -1;
     int m_Stdout = -1;
+    int m_Stderr = -1;
     bool m_Ended = false;
     std::optional<int> m_Status;
 };
@@ -93,7 +99,7 @@ private:
 // Starts the executable at executablePath with the argument vector arguments, whose first
 // element is the program's name as the program sees it (argv[0]). No shell is involved: each
 // argument arrives exactly as given, spaces and all. The child gets this process's environment
-// and current folder, shares its standard output (unless options pipe it) and error, reads its
+// and current folder, shares its standard output and error (unless options pipe them), reads its
 // standard input from /dev/null, inherits no other descriptor, and starts with default signal
 // handling and no blocked signals. std::nullopt when the program cannot be started (not found,
 // not executable, a bad interpreter line, no resources) or arguments is empty or holds an

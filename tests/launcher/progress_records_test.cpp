@@ -1,9 +1,9 @@
-#include "ProgressRecords.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "ProgressRecords.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ TEST(ParseProgressRecord, ReadsEveryKindAndUnescapesFields) {
          FileRecord{1, Outcome::Skipped, "/in/notes.txt", "not an image"}},
         {"file\t2\tfailed\t/in/tab\\there\\\\x\\ny.jpg\tbad\\tHuffman table",
          FileRecord{2, Outcome::Failed, "/in/tab\there\\x\ny.jpg", "bad\tHuffman table"}},
-        {"file\t4\tfailed\t/in/\xff\xfe.png\t", FileRecord{4, Outcome::Failed, "/in/\xff\xfe.png", ""}},
+        {"file\t4\tfailed\t/in/\xff\xfe.png\t",
+         FileRecord{4, Outcome::Failed, "/in/\xff\xfe.png", ""}},
         {"summary\t7\t2\t1\t3\t12.50", SummaryRecord{7, 2, 1, 3, 12.5}},
         // Fields a later converter may add are passed over.
         {"count\t5\tmore", CountRecord{5}},
@@ -45,9 +46,9 @@ TEST(ParseProgressRecord, RefusesWhatIsNoRecord) {
         "count\t99999999999999999999999",
         "Count\t3",
         " count\t3",
-        "file\t1\tconverted\t/in/a.png",         // a field short
+        "file\t1\tconverted\t/in/a.png",  // a field short
         "file\tone\tconverted\t/a\t/b",
-        "file\t1\tfinished\t/a\t/b",            // unknown outcome
+        "file\t1\tfinished\t/a\t/b",  // unknown outcome
         "file\t1\tfailed\t/a\\x\tbad escape",
         "file\t1\tfailed\t/a\treason ends in \\",
         "summary\t1\t2\t3\t4",

@@ -211,40 +211,47 @@ TEST(ChildProcess, LetsARunningChildGoOnWhenDestroyed) {
     EXPECT_TRUE(WaitForFile(disk.Path("done")));
 }
 
-TEST(StartProcess, PipesStandardOutputToANonBlockingReadEnd) {
+TEST(StartProcess, PipesStandardOutputAndErrorToNonBlockingReadEnds) {
     ScratchFolder disk;
-    WriteScript(disk.Path("talker"), "echo first\n" + WaitForRelease(disk) + "echo second\nexit 3\n");
+    WriteScript(disk.Path("talker"),
+                "echo first\necho oops >&2\n" + WaitForRelease(disk) + "echo second\nexit 3\n");
     std::optional<ChildProcess> child =
-        StartProcess(disk.Path("talker"), {"talker"}, platform::StartOptions{true});
+        StartProcess(disk.Path("talker"), {"talker"}, platform::StartOptions{true, true});
     ASSERT_TRUE(child);
     const int out = child->StandardOutput();
+    const int err = child->StandardError();
     ASSERT_GE(out, 0);
+    ASSERT_GE(err, 0);
     EXPECT_NE(fcntl(out, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_NE(fcntl(err, F_GETFL) & O_NONBLOCK, 0);
 
-    auto readSome = [out]() -> std::string {
+    auto readSome = [](int out) -> std::string {
         pollfd watch{out, POLLIN, 0};
         if (poll(&watch, 1, 20000) != 1) return "(timeout)";
         char buffer[256];
         const ssize_t n = read(out, buffer, sizeof buffer);
         return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "(end)";
     };
-    EXPECT_EQ(readSome(), "first\n");
+    EXPECT_EQ(readSome(out), "first\n");
+    EXPECT_EQ(readSome(err), "oops\n");
     // Nothing more yet: the read end never blocks.
     char byte;
     EXPECT_EQ(read(out, &byte, 1), -1);
     EXPECT_EQ(errno, EAGAIN);
 
     disk.MakeFile("release");
-    EXPECT_EQ(readSome(), "second\n");
-    EXPECT_EQ(readSome(), "(end)");
+    EXPECT_EQ(readSome(out), "second\n");
+    EXPECT_EQ(readSome(out), "(end)");
+    EXPECT_EQ(readSome(err), "(end)");
     child->WaitUntilEnded();
     ASSERT_TRUE(child->EndStatus());
     EXPECT_TRUE(WIFEXITED(*child->EndStatus()));
     EXPECT_EQ(WEXITSTATUS(*child->EndStatus()), 3);
 
-    // Without the option the child shares our standard output and there is nothing to read.
+    // Without the options the child shares our output and there is nothing to read.
     ChildProcess plain = Start(disk.Path("talker"), {"talker"});
     EXPECT_EQ(plain.StandardOutput(), -1);
+    EXPECT_EQ(plain.StandardError(), -1);
     plain.WaitUntilEnded();
 }
 

@@ -22,8 +22,12 @@ ConversionProgress Apply(const std::vector<ProgressRecord>& records) {
     return progress;
 }
 
-int Exited(int code) { return code << 8; }
-int Signalled(int signal) { return signal; }
+int Exited(int code) {
+    return code << 8;
+}
+int Signalled(int signal) {
+    return signal;
+}
 
 }  // namespace
 
@@ -36,43 +40,88 @@ TEST(MakeConversionReport, SaysHowTheRunEndedAndListsTheFailures) {
         bool stopRequested;
         std::optional<int> status;
         ConversionReport expected;
+        std::string messages = {};
     };
     const QString failedDetails = "Failed files:\n/in/b.jpg\n    truncated file\n";
     const Case cases[] = {
         {"AllWell",
          {CountRecord{2}, converted, FileRecord{2, Outcome::Converted, "/in/c.png", "/out/c.bmp"},
           SummaryRecord{2, 0, 0, 0, 0.5}},
-         false, Exited(0),
+         false,
+         Exited(0),
          {false, "Conversion finished", "2 images converted, 0 skipped, 0 failed.", ""}},
         {"FailuresAndRenames",
-         {CountRecord{2}, converted, failed, SummaryRecord{1, 0, 1, 1, 0.5}}, false, Exited(1),
+         {CountRecord{2}, converted, failed, SummaryRecord{1, 0, 1, 1, 0.5}},
+         false,
+         Exited(1),
          {true, "Conversion finished",
           "1 image converted, 0 skipped, 1 failed. 1 renamed because the name was taken.",
           failedDetails}},
         {"StopCameTooLate",
-         {CountRecord{1}, converted, SummaryRecord{1, 0, 0, 0, 0.5}}, true, Exited(0),
+         {CountRecord{1}, converted, SummaryRecord{1, 0, 0, 0, 0.5}},
+         true,
+         Exited(0),
          {false, "Conversion finished", "1 image converted, 0 skipped, 0 failed.", ""}},
-        {"StoppedByTheUser", {CountRecord{9}, converted, failed}, true, Signalled(SIGTERM),
+        {"StoppedByTheUser",
+         {CountRecord{9}, converted, failed},
+         true,
+         Signalled(SIGTERM),
          {true, "Conversion stopped",
           "Stopped after 2 of 9 images: 1 image converted, 0 skipped, 1 failed.", failedDetails}},
-        {"DiedOnItsOwn", {CountRecord{9}, failed}, false, Signalled(SIGSEGV),
+        {"DiedOnItsOwn",
+         {CountRecord{9}, failed},
+         false,
+         Signalled(SIGSEGV),
          {true, "Conversion stopped",
           QString("The converter stopped before the end (ended by signal %1, %2), after 2 of 9 "
                   "images: 0 images converted, 0 skipped, 1 failed.")
               .arg(SIGSEGV)
               .arg(strsignal(SIGSEGV)),
           failedDetails}},
-        {"NeverBegan", {}, false, Exited(2),
+        {"NeverBeganAndSaysWhy",
+         {},
+         false,
+         Exited(2),
          {true, "Conversion stopped",
-          "The converter ended before it began to convert (exit status 2).", ""}},
-        {"EndUnknown", {}, false, std::nullopt,
+          "The converter ended before it began to convert (exit status 2).",
+          "Messages from the converter:\npixmill: unknown input format 'xyz'\n"},
+         "pixmill: unknown input format 'xyz'"},
+        {"DiedAfterAFailureWithLastWords",
+         {CountRecord{3}, failed},
+         false,
+         Signalled(SIGABRT),
+         {true, "Conversion stopped",
+          QString("The converter stopped before the end (ended by signal %1, %2), after 2 of 3 "
+                  "images: 0 images converted, 0 skipped, 1 failed.")
+              .arg(SIGABRT)
+              .arg(strsignal(SIGABRT)),
+          failedDetails + "\nMessages from the converter:\nout of memory\n"},
+         "out of memory\n"},
+        // Messages that the user's own stop or a finished run explain are not repeated.
+        {"StoppedWithAMessage",
+         {CountRecord{9}},
+         true,
+         Signalled(SIGTERM),
+         {true, "Conversion stopped",
+          "Stopped after 0 of 9 images: 0 images converted, 0 skipped, 0 failed.", ""},
+         "pixmill: interrupted\n"},
+        {"FinishedWithMessages",
+         {CountRecord{1}, failed, SummaryRecord{0, 0, 1, 0, 0.1}},
+         false,
+         Exited(1),
+         {true, "Conversion finished", "0 images converted, 0 skipped, 1 failed.", failedDetails},
+         "pixmill: /in/b.jpg: truncated file\n"},
+        {"EndUnknown",
+         {},
+         false,
+         std::nullopt,
          {true, "Conversion stopped",
           "The converter ended before it began to convert (how is not known).", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ConversionReport report =
-            MakeConversionReport(Apply(c.records), c.stopRequested, c.status);
+            MakeConversionReport(Apply(c.records), c.stopRequested, c.status, c.messages);
         EXPECT_EQ(report.problems, c.expected.problems);
         EXPECT_EQ(report.caption, c.expected.caption);
         EXPECT_EQ(report.text, c.expected.text);
@@ -94,7 +143,8 @@ TEST(MakeConversionReport, ListsAThousandFailuresAndCountsTheRest) {
 
 TEST(ConversionProgressDlg, KillsAConverterThatIgnoresStopAfterTheGracePeriod) {
     StandIns standIns;
-    standIns.Install("pixmill", "trap '' TERM\nprintf 'count\\t4\\n'\n" + standIns.WaitForRelease());
+    standIns.Install("pixmill",
+                     "trap '' TERM\nprintf 'count\\t4\\n'\n" + standIns.WaitForRelease());
     platform::StartOptions options;
     options.pipeStandardOutput = true;
     std::optional<platform::ChildProcess> child =

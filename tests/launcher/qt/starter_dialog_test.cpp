@@ -423,6 +423,33 @@ TEST_F(StarterDialogTest, StopEndsASlowConverterAndLeavesNoProcessBehind) {
     standIns.Release();
 }
 
+TEST_F(StarterDialogTest, AConverterThatRefusesToRunIsReportedWithItsLastMessages) {
+    // Far more on standard error than a pipe holds: the window must keep reading it.
+    standIns.Install("pixmill",
+                     "i=0; while [ $i -lt 5000 ]; do echo \"noise line $i of many\" >&2; "
+                     "i=$((i+1)); done\n"
+                     "echo \"pixmill: unknown input format 'xyz'\" >&2\nexit 2\n");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    FillRequiredValues("PNG");
+    Click(Check("specifyInputFormatCheck"));
+    QTest::keyClicks(&Edit("inputFormatEdit"), "xyz");
+
+    Click(Button("startButton"));
+    ASSERT_EQ(prompts->reports.size(), 1u);
+    const ConversionReport& report = prompts->reports[0];
+    EXPECT_TRUE(report.problems);
+    EXPECT_EQ(report.text, "The converter ended before it began to convert (exit status 2).");
+    EXPECT_TRUE(report.details.startsWith("Messages from the converter:\nnoise line "))
+        << report.details.left(100).toStdString();
+    EXPECT_TRUE(report.details.endsWith(
+        "noise line 4999 of many\npixmill: unknown input format 'xyz'\n"))
+        << report.details.right(100).toStdString();
+    // Only the last messages are kept.
+    EXPECT_LE(report.details.size(),
+              static_cast<qsizetype>(ConversionProgressDlg::kMaxMessageBytes + 100));
+    EXPECT_TRUE(prompts->warnings.empty());
+}
+
 TEST_F(StarterDialogTest, NoConverterToBeFoundIsAProcessErrorAndTheDialogStaysUsable) {
     ASSERT_NO_FATAL_FAILURE(Open());
     FillRequiredValues("PNG");
