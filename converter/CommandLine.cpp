@@ -50,7 +50,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+        if (optionsEnded) {
+            // After "--" only the position tells: -nopres keeps its meaning as the last
+            // argument behind SOURCE, DEST and -FORMAT, where the launcher puts it; anything
+            // else, dashes and all, is a positional piece.
+            if (arg == "-nopres" && i + 1 == args.size() && positional.size() >= 3) {
+                o.preserveStructure = false;
+            } else {
+                positional.push_back(arg);
+            }
+            continue;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
             positional.push_back(arg);
             continue;
         }
@@ -209,7 +220,9 @@ image file) into DEST, optionally passing every image through a filter script.
                   format; of two such arguments the first is the input format.
   -nopres         write every output straight into DEST instead of keeping the folders
 
-Options (anywhere on the line; --name=value or --name value):
+Options (anywhere before "--"; --name=value or --name value). After "--" nothing is read
+as an option, so an INPUT_FORMAT or SCRIPT may start with "-"; -FORMAT keeps its meaning as
+the third piece and -nopres as the last one.
   --quality N     JPEG quality, 1 to 100 (default 90)
   --jobs N        images converted at the same time (default: one per processor core)
   --skip-existing leave outputs that already exist (default: replace them)

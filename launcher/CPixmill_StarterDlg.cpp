@@ -5,6 +5,9 @@
 #include <QPalette>
 #include <QVariant>
 
+#include "ConversionProgressDlg.h"
+#include "ConversionReport.h"
+#include "InputBlocker.h"
 #include "ProcessWatcher.h"
 #include "StarterControlIds.h"
 #include "StarterIcon.h"
@@ -146,13 +149,25 @@ void CPixmill_StarterDlg::OnRunFilterEditor() {
 void CPixmill_StarterDlg::OnStart() {
     const std::optional<ConverterRequest> request = ReadConverterRequest();
     if (!request) return;
+    platform::StartOptions options;
+    options.pipeStandardOutput = true;
+    options.pipeStandardError = true;
     std::optional<platform::ChildProcess> converter =
-        platform::StartProgram(m_ProgramSearch, BuildConverterCommandLine(*request));
+        platform::StartProgram(m_ProgramSearch, BuildConverterCommandLine(*request), options);
     if (!converter) {
         ShowProcessError();
         return;
     }
-    WaitForChildProcess(*this, std::move(*converter));
+    ConversionProgressDlg progress(std::move(*converter), this);
+    {
+        // Modality alone lets events that are sent rather than posted through; the block
+        // keeps this window out of reach of all input while the progress window is up.
+        const InputBlocker blocker(*this, &progress);
+        progress.RunUntilEnded();
+    }
+    m_Prompts->ShowConversionReport(
+        *this, MakeConversionReport(progress.Progress(), progress.StopRequested(),
+                                    progress.EndStatus(), progress.Messages()));
 }
 
 std::optional<ConverterRequest> CPixmill_StarterDlg::ReadConverterRequest() {

@@ -16,7 +16,8 @@ std::string FormatOption(const std::string& format) {
 }  // namespace
 
 std::vector<std::string> BuildConverterCommandLine(const ConverterRequest& request) {
-    std::vector<std::string> arguments{kConverterProgram, request.source, request.destination,
+    std::vector<std::string> arguments{kConverterProgram,     kProgressOption, "--",
+                                       request.source,        request.destination,
                                        FormatOption(request.outputFormat)};
     if (request.inputFormatGiven && !request.inputFormat.empty()) {
         arguments.push_back(request.inputFormat);

@@ -20,11 +20,15 @@ struct ConverterRequest {
 
 // The converter's program name, looked up like any program.
 inline constexpr const char* kConverterProgram = "pixmill";
+// Has the converter write its progress records on standard output for the launcher to read.
+inline constexpr const char* kProgressOption = "--progress=lines";
 
 // The converter's argument vector, program name first:
-//   pixmill SOURCE DESTINATION -format [INPUT_FORMAT] [SCRIPT] [-nopres]
-// Each piece is one argument, so nothing is quoted and a path keeps its spaces. The output
-// format is lower-cased; the input format and the script path pass exactly as typed. An input
-// format or script path that is switched on but empty is left out rather than passed as an
-// empty argument, which the converter would have to take for a name. Pure: touches no file.
+//   pixmill --progress=lines -- SOURCE DESTINATION -format [INPUT_FORMAT] [SCRIPT] [-nopres]
+// The launcher's own options come first and "--" ends them, so that an input format or a
+// script path typed with a leading "-" can never be taken for an option. Each piece is one
+// argument, so nothing is quoted and a path keeps its spaces. The output format is
+// lower-cased; the input format and the script path pass exactly as typed. An input format or
+// script path that is switched on but empty is left out rather than passed as an empty
+// argument, which the converter would have to take for a name. Pure: touches no file.
 std::vector<std::string> BuildConverterCommandLine(const ConverterRequest& request);

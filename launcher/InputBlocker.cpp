@@ -41,7 +41,8 @@ bool IsUserInput(QEvent::Type type) {
 
 }  // namespace
 
-InputBlocker::InputBlocker(QWidget& window) : m_Window(window) {
+InputBlocker::InputBlocker(QWidget& window, const QWidget* except)
+    : m_Window(window), m_Except(except) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -52,6 +53,7 @@ bool InputBlocker::IsInWindow(const QObject* object) const {
     // their own but still part of this one.
     const QWidget* widget = qobject_cast<const QWidget*>(object);
     for (; widget != nullptr; widget = widget->parentWidget()) {
+        if (widget == m_Except) return false;
         if (widget == &m_Window) return true;
     }
     return false;

@@ -7,7 +7,6 @@
 #include "ProcessStart.h"
 
 class QSocketNotifier;
-class QWidget;
 
 // Owns a started child process and tells the event loop when it has ended, collecting its exit
 // status then, so that no ended child lingers as a zombie. Watches the child's pidfd where the
@@ -21,6 +20,9 @@ public:
 
     bool HasEnded() const { return m_Ended; }
 
+    // The child, for its output pipe, a signal or, once it has ended, its exit status.
+    platform::ChildProcess& Child() { return m_Child; }
+
 signals:
     // Emitted once, from the event loop, after the child has ended.
     void Ended();
@@ -33,8 +35,3 @@ private:
     QTimer m_PollTimer;
     bool m_Ended = false;
 };
-
-// Waits until child has ended without freezing window: the window takes no input meanwhile (no
-// click, key or close request reaches it or any of its handlers) and shows the wait cursor, but
-// it keeps repainting. Afterwards the window is exactly as before.
-void WaitForChildProcess(QWidget& window, platform::ChildProcess child);

@@ -12,6 +12,14 @@ public:
         box.exec();
     }
 
+    void ShowConversionReport(QWidget& owner, const ConversionReport& report) override {
+        QMessageBox box(report.problems ? QMessageBox::Warning : QMessageBox::Information,
+                        report.caption, report.text, QMessageBox::Ok, &owner);
+        box.setTextFormat(Qt::PlainText);
+        if (!report.details.isEmpty()) box.setDetailedText(report.details);
+        box.exec();
+    }
+
     std::optional<QString> ChooseFilterFile(QWidget& owner) override {
         QFileDialog dialog(&owner, QFileDialog::tr("Open"));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 
+#include "ConversionReport.h"
+
 class QWidget;
 
 // Everything the launcher window asks of the user in a window of its own: its warnings and the
@@ -19,6 +21,11 @@ public:
     // A modal file-open dialog over owner for "Filter files (*.fil)" that accepts existing
     // files only. The chosen file's full path, or std::nullopt when the user cancels.
     virtual std::optional<QString> ChooseFilterFile(QWidget& owner) = 0;
+
+    // A modal message box owned by owner with the report on a conversion: an information icon,
+    // or a warning one when it had problems, its details (the failed files) behind a button
+    // that shows them, and a single OK button.
+    virtual void ShowConversionReport(QWidget& owner, const ConversionReport& report) = 0;
 };
 
 // The prompts of the real program: QMessageBox and QFileDialog.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "ExecutableFolder.h"
@@ -80,9 +81,55 @@ private:
     bool m_Ok = false;
 };
 
-bool PrepareFileActions(SpawnFileActions& actions) {
-    return actions.Ok() &&
-           posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY,
+// A pipe for a child's output: both ends close-on-exec and closed when it goes unless taken,
+// the reading end non-blocking, for an event loop that must never wait on it.
+class OutputPipe {
+public:
+    OutputPipe() {
+        if (pipe2(m_Ends, O_CLOEXEC) != 0) {
+            m_Ends[0] = m_Ends[1] = -1;
+            return;
+        }
+        const int flags = fcntl(m_Ends[0], F_GETFL);
+        if (flags < 0 || fcntl(m_Ends[0], F_SETFL, flags | O_NONBLOCK) != 0) Close();
+    }
+    ~OutputPipe() { Close(); }
+    OutputPipe(const OutputPipe&) = delete;
+    OutputPipe& operator=(const OutputPipe&) = delete;
+
+    bool Ok() const { return m_Ends[0] >= 0; }
+    int WriteEnd() const { return m_Ends[1]; }
+    // Only the child may hold the writing end once it runs, so that the reader sees the end of
+    // the stream when the child (and whatever it started) has gone.
+    int TakeReadEndClosingWriteEnd() {
+        close(std::exchange(m_Ends[1], -1));
+        return std::exchange(m_Ends[0], -1);
+    }
+
+private:
+    void Close() {
+        for (int& end : m_Ends) {
+            if (end >= 0) close(end);
+            end = -1;
+        }
+    }
+
+    int m_Ends[2] = {-1, -1};
+};
+
+bool PrepareFileActions(SpawnFileActions& actions, const std::optional<OutputPipe>& stdoutPipe,
+                        const std::optional<OutputPipe>& stderrPipe) {
+    if (!actions.Ok()) return false;
+    // The duplicate in the child loses close-on-exec; both original ends close on exec.
+    if (stdoutPipe && posix_spawn_file_actions_adddup2(actions.Get(), stdoutPipe->WriteEnd(),
+                                                       STDOUT_FILENO) != 0) {
+        return false;
+    }
+    if (stderrPipe && posix_spawn_file_actions_adddup2(actions.Get(), stderrPipe->WriteEnd(),
+                                                       STDERR_FILENO) != 0) {
+        return false;
+    }
+    return posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY,
                                             0) == 0 &&
            // Descriptors this process opened without close-on-exec (its own or a library's)
            // are no business of the child.
@@ -146,14 +193,20 @@ std::optional<std::string> FindProgram(std::string_view name, const ProgramSearc
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : m_Pid(std::exchange(other.m_Pid, -1)),
       m_Pidfd(std::exchange(other.m_Pidfd, -1)),
-      m_Ended(std::exchange(other.m_Ended, true)) {}
+      m_Stdout(std::exchange(other.m_Stdout, -1)),
+      m_Stderr(std::exchange(other.m_Stderr, -1)),
+      m_Ended(std::exchange(other.m_Ended, true)),
+      m_Status(std::exchange(other.m_Status, std::nullopt)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     if (this != &other) {
         Release();
         m_Pid = std::exchange(other.m_Pid, -1);
         m_Pidfd = std::exchange(other.m_Pidfd, -1);
+        m_Stdout = std::exchange(other.m_Stdout, -1);
+        m_Stderr = std::exchange(other.m_Stderr, -1);
         m_Ended = std::exchange(other.m_Ended, true);
+        m_Status = std::exchange(other.m_Status, std::nullopt);
     }
     return *this;
 }
@@ -164,6 +217,8 @@ void ChildProcess::Release() {
     // A child that has ended is reaped now; one still running is not waited for.
     if (m_Pid > 0 && !m_Ended) Reap(WNOHANG);
     if (m_Pidfd >= 0) close(m_Pidfd);
+    CloseStandardOutput();
+    CloseStandardError();
     m_Pid = -1;
     m_Pidfd = -1;
     m_Ended = true;
@@ -176,9 +231,29 @@ bool ChildProcess::Reap(int options) {
     do {
         result = waitpid(m_Pid, &status, options);
     } while (result < 0 && errno == EINTR);
-    // ECHILD: someone else collected it, so it has ended all the same.
-    if (result == m_Pid || (result < 0 && errno == ECHILD)) m_Ended = true;
+    if (result == m_Pid) {
+        m_Ended = true;
+        m_Status = status;
+    } else if (result < 0 && errno == ECHILD) {
+        // Someone else collected it, so it has ended all the same; how is not known.
+        m_Ended = true;
+    }
     return m_Ended;
+}
+
+bool ChildProcess::SendSignal(int signal) {
+    if (m_Pid <= 0 || m_Ended) return false;
+    return kill(m_Pid, signal) == 0;
+}
+
+void ChildProcess::CloseStandardOutput() {
+    if (m_Stdout >= 0) close(m_Stdout);
+    m_Stdout = -1;
+}
+
+void ChildProcess::CloseStandardError() {
+    if (m_Stderr >= 0) close(m_Stderr);
+    m_Stderr = -1;
 }
 
 bool ChildProcess::HasEnded() { return Reap(WNOHANG); }
@@ -186,7 +261,8 @@ bool ChildProcess::HasEnded() { return Reap(WNOHANG); }
 void ChildProcess::WaitUntilEnded() { Reap(0); }
 
 std::optional<ChildProcess> StartProcess(const std::string& executablePath,
-                                         const std::vector<std::string>& arguments) {
+                                         const std::vector<std::string>& arguments,
+                                         const StartOptions& options) {
     if (arguments.empty()) return std::nullopt;
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -196,9 +272,16 @@ std::optional<ChildProcess> StartProcess(const std::string& executablePath,
     }
     argv.push_back(nullptr);
 
+    std::optional<OutputPipe> stdoutPipe;
+    std::optional<OutputPipe> stderrPipe;
+    if (options.pipeStandardOutput && !stdoutPipe.emplace().Ok()) return std::nullopt;
+    if (options.pipeStandardError && !stderrPipe.emplace().Ok()) return std::nullopt;
+
     SpawnFileActions actions;
     SpawnAttributes attributes;
-    if (!PrepareFileActions(actions) || !PrepareAttributes(attributes)) return std::nullopt;
+    if (!PrepareFileActions(actions, stdoutPipe, stderrPipe) || !PrepareAttributes(attributes)) {
+        return std::nullopt;
+    }
 
     pid_t pid = -1;
     // glibc reports a failed exec of the child here, so "started" means the program runs.
@@ -206,15 +289,18 @@ std::optional<ChildProcess> StartProcess(const std::string& executablePath,
                     environ) != 0) {
         return std::nullopt;
     }
-    return ChildProcess(pid, OpenPidfd(pid));
+    const int stdoutFd = stdoutPipe ? stdoutPipe->TakeReadEndClosingWriteEnd() : -1;
+    const int stderrFd = stderrPipe ? stderrPipe->TakeReadEndClosingWriteEnd() : -1;
+    return ChildProcess(pid, OpenPidfd(pid), stdoutFd, stderrFd);
 }
 
 std::optional<ChildProcess> StartProgram(const ProgramSearch& search,
-                                         const std::vector<std::string>& arguments) {
+                                         const std::vector<std::string>& arguments,
+                                         const StartOptions& options) {
     if (arguments.empty()) return std::nullopt;
     const std::optional<std::string> path = FindProgram(arguments.front(), search);
     if (!path) return std::nullopt;
-    return StartProcess(*path, arguments);
+    return StartProcess(*path, arguments, options);
 }
 
 }  // namespace platform

@@ -65,6 +65,45 @@ TEST(CommandLine, TakesGnuOptionsAnywhere) {
     EXPECT_EQ(q.options.source, "--in");
 }
 
+TEST(CommandLine, AfterTheEndOfOptionsOnlyThePositionCounts) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string inputFormat, script;
+        bool preserve;
+        ProgressMode progress;
+    };
+    const Case cases[] = {
+        // As the launcher writes it: its options, "--", then the pieces.
+        {{"--progress=lines", "--", "/in", "/out", "-png", "-jpg", "-x.fil", "-nopres"},
+         "-jpg", "-x.fil", false, ProgressMode::Lines},
+        {{"--", "/in", "/out", "-png", "--quiet"}, "--quiet", "", true, ProgressMode::Auto},
+        {{"--", "/in", "/out", "-png", "--progress=none", "-nopres"}, "--progress=none", "",
+         false, ProgressMode::Auto},
+        {{"--", "/in", "/out", "-png", "-nopres"}, "", "", false, ProgressMode::Auto},
+        // Only the last -nopres is the switch; one before it is a piece like any other.
+        {{"--", "/in", "/out", "-png", "-nopres", "-nopres"}, "-nopres", "", false,
+         ProgressMode::Auto},
+        {{"--", "/in", "/out", "-png", "--", "a.fil"}, "--", "a.fil", true, ProgressMode::Auto},
+    };
+    for (const Case& c : cases) {
+        const auto p = Parse(c.args);
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        ASSERT_EQ(p.action, Action::Run) << p.error;
+        EXPECT_EQ(p.options.source, "/in");
+        EXPECT_EQ(p.options.destination, "/out");
+        EXPECT_EQ(p.options.format, OutputFormat::Png);
+        EXPECT_EQ(p.options.inputFormat, c.inputFormat);
+        EXPECT_EQ(p.options.scriptPath, c.script);
+        EXPECT_EQ(p.options.preserveStructure, c.preserve);
+        EXPECT_EQ(p.options.progress, c.progress);
+        EXPECT_FALSE(p.options.quiet);
+    }
+    // Nor does -nopres stand in for the output format it would displace.
+    const auto q = Parse({"--", "/in", "/out", "-nopres"});
+    EXPECT_EQ(q.action, Action::UsageError);
+    EXPECT_NE(q.error.find("'-nopres'"), std::string::npos) << q.error;
+}
+
 TEST(CommandLine, NamesTheProblemOfAUsageError) {
     struct Case {
         std::vector<std::string> args;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,35 @@ TEST_F(PixmillRun, WritesProgressLinesForPrograms) {
     EXPECT_NE(r.out.find("\tconverted\t" + (In() / "a.png").string() + "\t" + (Out() / "a.bmp").string() + "\n"),
               std::string::npos) << r.out;
     EXPECT_EQ(lines[4].rfind("summary\t2\t1\t0\t0\t", 0), 0u) << lines[4];
+}
+
+TEST_F(PixmillRun, TakesTheLaunchersLineAndRecordsAFailedFileWithItsReason) {
+    WritePhoto(In() / "a.png");
+    WritePhoto(In() / "sub/b.png");
+    WritePhoto(In() / "sub/cut.png", 60, 60);
+    const std::string whole = ReadAll(In() / "sub/cut.png");
+    WriteText(In() / "sub/cut.png", whole.substr(0, whole.size() / 2));
+    // Options, "--", then the pieces: the input format and -nopres keep their places.
+    const ProcessResult r =
+        Pixmill({"--progress=lines", "--", In(), Out(), "-bmp", "png", "-nopres"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0], "count\t3");
+    const std::string failedHead = "\tfailed\t" + (In() / "sub/cut.png").string() + "\t";
+    const auto failed = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(failedHead) != std::string::npos;
+    });
+    ASSERT_NE(failed, lines.end()) << r.out;
+    const std::string reason = failed->substr(failed->find(failedHead) + failedHead.size());
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find('\t'), std::string::npos) << "a tab in a field is escaped";
+    EXPECT_NE(r.err.find(reason), std::string::npos) << "the same reason as for the user";
+    EXPECT_EQ(lines[4].rfind("summary\t2\t0\t1\t0\t", 0), 0u) << lines[4];
 }
 
 TEST_F(PixmillRun, DestinationEqualToSourceChangesNoSourceByte) {

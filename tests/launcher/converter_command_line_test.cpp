@@ -13,7 +13,7 @@ using Arguments = std::vector<std::string>;
 struct CommandLineCase {
     const char* name;
     ConverterRequest request;
-    Arguments expected;
+    Arguments pieces;  // what follows the program name, the launcher's options and "--"
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
@@ -34,7 +34,7 @@ ConverterRequest With(ConverterRequest request, void (*change)(ConverterRequest&
 const ConverterRequest kPhotosToJpeg = Request("/Photos", "/Out", "JPEG");
 
 const CommandLineCase kCases[] = {
-    {"NoOptions", kPhotosToJpeg, {"pixmill", "/Photos", "/Out", "-jpeg"}},
+    {"NoOptions", kPhotosToJpeg, {"/Photos", "/Out", "-jpeg"}},
     {"EveryOption",
      With(kPhotosToJpeg,
           [](ConverterRequest& r) {
@@ -44,38 +44,38 @@ const CommandLineCase kCases[] = {
               r.filterScriptPath = "/Filters/warm.fil";
               r.structureNotPreserved = true;
           }),
-     {"pixmill", "/Photos", "/Out", "-jpeg", "png", "/Filters/warm.fil", "-nopres"}},
+     {"/Photos", "/Out", "-jpeg", "png", "/Filters/warm.fil", "-nopres"}},
     {"FiltersOnButFieldEmpty",
      With(Request("/Photos", "/Out", "BMP"), [](ConverterRequest& r) { r.filtersUsed = true; }),
-     {"pixmill", "/Photos", "/Out", "-bmp"}},
+     {"/Photos", "/Out", "-bmp"}},
     {"InputFormatOnButFieldEmpty",
      With(Request("/Photos", "/Out", "PNG"),
           [](ConverterRequest& r) {
               r.inputFormatGiven = true;
               r.structureNotPreserved = true;
           }),
-     {"pixmill", "/Photos", "/Out", "-png", "-nopres"}},
+     {"/Photos", "/Out", "-png", "-nopres"}},
     {"FieldsOfUncheckedBoxesLeftOut",
      With(Request("/Photos", "/Out", "TIFF"),
           [](ConverterRequest& r) {
               r.inputFormat = "gif";
               r.filterScriptPath = "/Filters/warm.fil";
           }),
-     {"pixmill", "/Photos", "/Out", "-tiff"}},
+     {"/Photos", "/Out", "-tiff"}},
     {"InputFormatKeepsItsCaseAndGetsNoDash",
      With(kPhotosToJpeg,
           [](ConverterRequest& r) {
               r.inputFormatGiven = true;
               r.inputFormat = "JPG";
           }),
-     {"pixmill", "/Photos", "/Out", "-jpeg", "JPG"}},
+     {"/Photos", "/Out", "-jpeg", "JPG"}},
     {"ScriptWithoutInputFormat",
      With(kPhotosToJpeg,
           [](ConverterRequest& r) {
               r.filtersUsed = true;
               r.filterScriptPath = "warm.fil";
           }),
-     {"pixmill", "/Photos", "/Out", "-jpeg", "warm.fil"}},
+     {"/Photos", "/Out", "-jpeg", "warm.fil"}},
     {"SpacesStayInsideOneArgumentUntrimmed",
      With(Request("/home/ann/My Photos", "/media/usb stick/Out ", "JPEG"),
           [](ConverterRequest& r) {
@@ -84,21 +84,31 @@ const CommandLineCase kCases[] = {
               r.filtersUsed = true;
               r.filterScriptPath = "/Filters/warm and soft.fil";
           }),
-     {"pixmill", "/home/ann/My Photos", "/media/usb stick/Out ", "-jpeg", " png ",
+     {"/home/ann/My Photos", "/media/usb stick/Out ", "-jpeg", " png ",
       "/Filters/warm and soft.fil"}},
     {"SameFolderPassedTwice", Request("/srv/images", "/srv/images", "BMP"),
-     {"pixmill", "/srv/images", "/srv/images", "-bmp"}},
-    {"RootFolder", Request("/", "/", "TIFF"), {"pixmill", "/", "/", "-tiff"}},
+     {"/srv/images", "/srv/images", "-bmp"}},
+    {"RootFolder", Request("/", "/", "TIFF"), {"/", "/", "-tiff"}},
     {"NamesThatAreNotUtf8PassByteForByte",
      Request("/data/\xff\xfe" "old", "/data/\xc3\x84pfel", "PNG"),
-     {"pixmill", "/data/\xff\xfe" "old", "/data/\xc3\x84pfel", "-png"}},
+     {"/data/\xff\xfe" "old", "/data/\xc3\x84pfel", "-png"}},
+    {"LeadingDashesStayBehindTheEndOfOptions",
+     With(Request("/Photos", "/Out", "PNG"),
+          [](ConverterRequest& r) {
+              r.inputFormatGiven = true;
+              r.inputFormat = "--help";
+              r.filtersUsed = true;
+              r.filterScriptPath = "-warm.fil";
+              r.structureNotPreserved = true;
+          }),
+     {"/Photos", "/Out", "-png", "--help", "-warm.fil", "-nopres"}},
     {"ShellCharactersMeanNothing",
      With(Request("/tmp/a;b", "/tmp/$(x) `y` 'z\"", "PNG"),
           [](ConverterRequest& r) {
               r.filtersUsed = true;
               r.filterScriptPath = "*.fil";
           }),
-     {"pixmill", "/tmp/a;b", "/tmp/$(x) `y` 'z\"", "-png", "*.fil"}},
+     {"/tmp/a;b", "/tmp/$(x) `y` 'z\"", "-png", "*.fil"}},
 };
 
 class BuildConverterCommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
@@ -106,7 +116,9 @@ class BuildConverterCommandLineTest : public ::testing::TestWithParam<CommandLin
 }  // namespace
 
 TEST_P(BuildConverterCommandLineTest, GivesTheArgumentsInOrder) {
-    EXPECT_EQ(BuildConverterCommandLine(GetParam().request), GetParam().expected);
+    Arguments expected{"pixmill", "--progress=lines", "--"};
+    expected.insert(expected.end(), GetParam().pieces.begin(), GetParam().pieces.end());
+    EXPECT_EQ(BuildConverterCommandLine(GetParam().request), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BuildConverterCommandLineTest, ::testing::ValuesIn(kCases),

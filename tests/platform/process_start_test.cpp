@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -207,4 +209,63 @@ TEST(ChildProcess, LetsARunningChildGoOnWhenDestroyed) {
     }
     disk.MakeFile("release");
     EXPECT_TRUE(WaitForFile(disk.Path("done")));
+}
+
+TEST(StartProcess, PipesStandardOutputAndErrorToNonBlockingReadEnds) {
+    ScratchFolder disk;
+    WriteScript(disk.Path("talker"),
+                "echo first\necho oops >&2\n" + WaitForRelease(disk) + "echo second\nexit 3\n");
+    std::optional<ChildProcess> child =
+        StartProcess(disk.Path("talker"), {"talker"}, platform::StartOptions{true, true});
+    ASSERT_TRUE(child);
+    const int out = child->StandardOutput();
+    const int err = child->StandardError();
+    ASSERT_GE(out, 0);
+    ASSERT_GE(err, 0);
+    EXPECT_NE(fcntl(out, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_NE(fcntl(err, F_GETFL) & O_NONBLOCK, 0);
+
+    auto readSome = [](int out) -> std::string {
+        pollfd watch{out, POLLIN, 0};
+        if (poll(&watch, 1, 20000) != 1) return "(timeout)";
+        char buffer[256];
+        const ssize_t n = read(out, buffer, sizeof buffer);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "(end)";
+    };
+    EXPECT_EQ(readSome(out), "first\n");
+    EXPECT_EQ(readSome(err), "oops\n");
+    // Nothing more yet: the read end never blocks.
+    char byte;
+    EXPECT_EQ(read(out, &byte, 1), -1);
+    EXPECT_EQ(errno, EAGAIN);
+
+    disk.MakeFile("release");
+    EXPECT_EQ(readSome(out), "second\n");
+    EXPECT_EQ(readSome(out), "(end)");
+    EXPECT_EQ(readSome(err), "(end)");
+    child->WaitUntilEnded();
+    ASSERT_TRUE(child->EndStatus());
+    EXPECT_TRUE(WIFEXITED(*child->EndStatus()));
+    EXPECT_EQ(WEXITSTATUS(*child->EndStatus()), 3);
+
+    // Without the options the child shares our output and there is nothing to read.
+    ChildProcess plain = Start(disk.Path("talker"), {"talker"});
+    EXPECT_EQ(plain.StandardOutput(), -1);
+    EXPECT_EQ(plain.StandardError(), -1);
+    plain.WaitUntilEnded();
+}
+
+TEST(ChildProcess, SignalsOnlyAChildNotYetCollected) {
+    ScratchFolder disk;
+    WriteScript(disk.Path("waiter"), WaitForRelease(disk));
+    ChildProcess child = Start(disk.Path("waiter"), {"waiter"});
+    EXPECT_EQ(child.EndStatus(), std::nullopt);
+
+    EXPECT_TRUE(child.SendSignal(SIGTERM));
+    child.WaitUntilEnded();
+    ASSERT_TRUE(child.EndStatus());
+    EXPECT_TRUE(WIFSIGNALED(*child.EndStatus()));
+    EXPECT_EQ(WTERMSIG(*child.EndStatus()), SIGTERM);
+    // Collected: its number may belong to another process by now.
+    EXPECT_FALSE(child.SendSignal(SIGTERM));
 }

@@ -36,7 +36,12 @@ public:
         return nextFile;
     }
 
+    void ShowConversionReport(QWidget&, const ConversionReport& report) override {
+        reports.push_back(report);
+    }
+
     std::vector<Warning> warnings;
+    std::vector<ConversionReport> reports;
     std::optional<QString> nextFile;
     int fileDialogs = 0;
 };
@@ -74,6 +79,20 @@ public:
                "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n";
     }
     void Release() const { disk.MakeFile("release"); }
+
+    // A file in the scratch folder holding exactly bytes.
+    void Write(const std::string& relative, const std::string& bytes) const {
+        std::ofstream(disk.Path(relative), std::ios::binary) << bytes;
+    }
+
+    // The process ids of every recorded run.
+    std::vector<pid_t> RunPids() const {
+        std::vector<pid_t> pids;
+        for (const auto& entry : std::filesystem::directory_iterator(disk.Path("runs"))) {
+            pids.push_back(static_cast<pid_t>(std::stol(entry.path().extension().string().substr(1))));
+        }
+        return pids;
+    }
 
     // The arguments of every recorded run, in no particular order.
     std::vector<std::vector<std::string>> Runs() const {

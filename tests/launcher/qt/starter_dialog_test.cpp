@@ -10,6 +10,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <QLabel>
+#include <QProgressBar>
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+
+#include "ConversionProgressDlg.h"
 #include "FolderTreeWidget.h"
 #include "ProcessWatcher.h"
 #include "Roots.h"
@@ -25,6 +32,12 @@ const Warning kMissingDestination{"Missing destination directory",
                                   "Please specify a destination directory."};
 const Warning kMissingFormat{"Missing output format", "Please select an output format."};
 const Warning kProcessError{"Process error", "Unable to create process."};
+
+// The converter's arguments: the launcher's options, "--", then the pieces.
+Arguments Launched(Arguments pieces) {
+    pieces.insert(pieces.begin(), {"--progress=lines", "--"});
+    return pieces;
+}
 
 class StarterDialogTest : public ::testing::Test {
 protected:
@@ -48,6 +61,11 @@ protected:
     QLineEdit& Edit(const char* name) { return Get<QLineEdit>(name); }
     FolderTreeWidget& Tree(const char* name) { return Get<FolderTreeWidget>(name); }
     QComboBox& Formats() { return Get<QComboBox>("outputFormatCombo"); }
+    // The progress window while it is up.
+    ConversionProgressDlg* ProgressWindow() const {
+        auto* window = dialog->findChild<ConversionProgressDlg*>();
+        return window != nullptr && window->isVisible() ? window : nullptr;
+    }
 
     static void Click(QAbstractButton& button) {
         QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
@@ -229,9 +247,9 @@ TEST_F(StarterDialogTest, StartRunsTheConverterWithTheDialogsValuesAndKeepsThem)
     EXPECT_TRUE(prompts->warnings.empty());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_EQ(standIns.Runs(), (std::vector<Arguments>{{"/", "/srv/My Photos/out", "-jpeg", "JPG",
-                                                        "/home/ann/warm and soft.fil",
-                                                        "-nopres"}}));
+    EXPECT_EQ(standIns.Runs(),
+              (std::vector<Arguments>{Launched({"/", "/srv/My Photos/out", "-jpeg", "JPG",
+                                                "/home/ann/warm and soft.fil", "-nopres"})}));
 
     // Unchecked boxes leave their fields out, whatever the fields hold; Enter runs "Start".
     Click(Check("specifyInputFormatCheck"));
@@ -244,7 +262,7 @@ TEST_F(StarterDialogTest, StartRunsTheConverterWithTheDialogsValuesAndKeepsThem)
     EXPECT_TRUE(prompts->warnings.empty());
     const std::vector<Arguments> runs = standIns.Runs();
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_NE(std::find(runs.begin(), runs.end(), Arguments{"/", "/srv/My Photos/out", "-tiff"}),
+    EXPECT_NE(std::find(runs.begin(), runs.end(), Launched({"/", "/srv/My Photos/out", "-tiff"})),
               runs.end());
 }
 
@@ -262,16 +280,17 @@ TEST_F(StarterDialogTest, WhileTheConverterRunsTheDialogTakesNoInputButRepaints)
         }
     } counter;
 
-    // Acts once the wait has begun, which the wait cursor shows.
+    // Acts once the progress window is up.
     bool checkedWhileWaiting = false;
     QTimer probe;
     probe.setInterval(20);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        const QCursor* cursor = QGuiApplication::overrideCursor();
-        if (cursor == nullptr || checkedWhileWaiting) return;
+        ConversionProgressDlg* progress = ProgressWindow();
+        if (progress == nullptr || checkedWhileWaiting) return;
         checkedWhileWaiting = true;
         probe.stop();
-        EXPECT_EQ(cursor->shape(), Qt::WaitCursor);
+        EXPECT_TRUE(progress->isModal());
+        EXPECT_EQ(progress->parentWidget(), dialog.get());
         Click(Button("startButton"));
         Click(Button("cancelButton"));
         Click(Check("useFiltersCheck"));
@@ -279,6 +298,7 @@ TEST_F(StarterDialogTest, WhileTheConverterRunsTheDialogTakesNoInputButRepaints)
         dialog->close();
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_FALSE(Check("useFiltersCheck").isChecked());
+        EXPECT_TRUE(progress->isVisible());
 
         dialog->installEventFilter(&counter);
         dialog->update();
@@ -291,13 +311,143 @@ TEST_F(StarterDialogTest, WhileTheConverterRunsTheDialogTakesNoInputButRepaints)
     dialog->removeEventFilter(&counter);
     EXPECT_GT(counter.paints, 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(ProgressWindow(), nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(prompts->warnings.empty());
+    EXPECT_EQ(prompts->reports.size(), 1u);
     EXPECT_EQ(standIns.Runs().size(), 1u);
 
     // Input reaches the dialog again afterwards.
     Click(Check("useFiltersCheck"));
     EXPECT_TRUE(Check("useFiltersCheck").isChecked());
+}
+
+TEST_F(StarterDialogTest, ProgressWindowFollowsTheRecordsAndTheReportNamesTheFailedFile) {
+    // The records come in two parts with a line cut in the middle, as a pipe may deliver them.
+    standIns.Write("part1",
+                           "count\t3\n"
+                           "file\t1\tconverted\t/in/a.png\t/out/a.bmp\n"
+                           "noise that is no record\n"
+                           "file\t2\tfai");
+    standIns.Write("part2",
+                           "led\t/in/b\\tad.png\tnot a PNG file\n"
+                           "file\t3\tskipped\t/in/c.txt\tnot an image\n"
+                           "summary\t1\t1\t1\t0\t0.10\n");
+    standIns.Install("pixmill", "cat '" + standIns.disk.Path("part1") + "'\n" +
+                                    standIns.WaitForRelease() + "cat '" +
+                                    standIns.disk.Path("part2") + "'\nexit 1\n");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    FillRequiredValues("BMP");
+
+    struct Seen {
+        QString count, file;
+        int value, maximum;
+    };
+    std::vector<Seen> seen;
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ConversionProgressDlg* progress = ProgressWindow();
+        if (progress == nullptr) return;
+        const auto& bar = *progress->findChild<QProgressBar*>("progressBar");
+        seen.push_back({progress->findChild<QLabel*>("countLabel")->text(),
+                        progress->findChild<QLabel*>("fileLabel")->text(), bar.value(),
+                        bar.maximum()});
+        if (seen.back().count == "1 of 3 images done") standIns.Release();
+    });
+    probe.start();
+    Click(Button("startButton"));
+    probe.stop();
+
+    const auto firstFile = std::find_if(seen.begin(), seen.end(), [](const Seen& s) {
+        return s.count == "1 of 3 images done";
+    });
+    ASSERT_NE(firstFile, seen.end()) << "the window never showed the first file";
+    EXPECT_EQ(firstFile->file, "/in/a.png");
+    EXPECT_EQ(firstFile->value, 1);
+    EXPECT_EQ(firstFile->maximum, 3);
+
+    ASSERT_EQ(prompts->reports.size(), 1u);
+    const ConversionReport& report = prompts->reports[0];
+    EXPECT_TRUE(report.problems);
+    EXPECT_EQ(report.caption, "Conversion finished");
+    EXPECT_EQ(report.text, "1 image converted, 1 skipped, 1 failed.");
+    EXPECT_EQ(report.details, "Failed files:\n/in/b\tad.png\n    not a PNG file\n");
+    EXPECT_TRUE(prompts->warnings.empty());
+}
+
+TEST_F(StarterDialogTest, StopEndsASlowConverterAndLeavesNoProcessBehind) {
+    standIns.Write("records", "count\t5\nfile\t1\tconverted\t/in/a.png\t/out/a.bmp\n");
+    standIns.Install("pixmill", "cat '" + standIns.disk.Path("records") + "'\n" +
+                                    standIns.WaitForRelease());
+    ASSERT_NO_FATAL_FAILURE(Open());
+    FillRequiredValues("PNG");
+
+    bool stopped = false;
+    QString statusAfterStop;
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ConversionProgressDlg* progress = ProgressWindow();
+        if (progress == nullptr || stopped) return;
+        if (progress->findChild<QLabel*>("countLabel")->text() != "1 of 5 images done") return;
+        stopped = true;
+        auto& stop = *progress->findChild<QPushButton*>("stopButton");
+        Click(stop);
+        EXPECT_FALSE(stop.isEnabled());
+        statusAfterStop = progress->findChild<QLabel*>("statusLabel")->text();
+    });
+    probe.start();
+    const auto started = std::chrono::steady_clock::now();
+    Click(Button("startButton"));
+    probe.stop();
+
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(statusAfterStop, "Stopping...");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    ASSERT_EQ(prompts->reports.size(), 1u);
+    EXPECT_EQ(prompts->reports[0].caption, "Conversion stopped");
+    EXPECT_EQ(prompts->reports[0].text,
+              "Stopped after 1 of 5 images: 1 image converted, 0 skipped, 0 failed.");
+    EXPECT_EQ(prompts->reports[0].details, "");
+
+    // The converter is gone and was collected: no zombie is left for anyone to reap.
+    const std::vector<pid_t> pids = standIns.RunPids();
+    ASSERT_EQ(pids.size(), 1u);
+    errno = 0;
+    EXPECT_EQ(waitpid(pids[0], nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    errno = 0;
+    EXPECT_EQ(kill(pids[0], 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    standIns.Release();
+}
+
+TEST_F(StarterDialogTest, AConverterThatRefusesToRunIsReportedWithItsLastMessages) {
+    // Far more on standard error than a pipe holds: the window must keep reading it.
+    standIns.Install("pixmill",
+                     "i=0; while [ $i -lt 5000 ]; do echo \"noise line $i of many\" >&2; "
+                     "i=$((i+1)); done\n"
+                     "echo \"pixmill: unknown input format 'xyz'\" >&2\nexit 2\n");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    FillRequiredValues("PNG");
+    Click(Check("specifyInputFormatCheck"));
+    QTest::keyClicks(&Edit("inputFormatEdit"), "xyz");
+
+    Click(Button("startButton"));
+    ASSERT_EQ(prompts->reports.size(), 1u);
+    const ConversionReport& report = prompts->reports[0];
+    EXPECT_TRUE(report.problems);
+    EXPECT_EQ(report.text, "The converter ended before it began to convert (exit status 2).");
+    EXPECT_TRUE(report.details.startsWith("Messages from the converter:\nnoise line "))
+        << report.details.left(100).toStdString();
+    EXPECT_TRUE(report.details.endsWith(
+        "noise line 4999 of many\npixmill: unknown input format 'xyz'\n"))
+        << report.details.right(100).toStdString();
+    // Only the last messages are kept.
+    EXPECT_LE(report.details.size(),
+              static_cast<qsizetype>(ConversionProgressDlg::kMaxMessageBytes + 100));
+    EXPECT_TRUE(prompts->warnings.empty());
 }
 
 TEST_F(StarterDialogTest, NoConverterToBeFoundIsAProcessErrorAndTheDialogStaysUsable) {
@@ -313,7 +463,7 @@ TEST_F(StarterDialogTest, NoConverterToBeFoundIsAProcessErrorAndTheDialogStaysUs
     standIns.Install("pixmill");
     Click(Button("startButton"));
     EXPECT_EQ(prompts->warnings.size(), 1u);
-    EXPECT_EQ(standIns.Runs(), (std::vector<Arguments>{{"/", "/", "-png"}}));
+    EXPECT_EQ(standIns.Runs(), (std::vector<Arguments>{Launched({"/", "/", "-png"})}));
 }
 
 TEST_F(StarterDialogTest, FilterEditorStartsWithoutArgumentsAndIsNotWaitedFor) {

@@ -71,3 +71,38 @@ TEST(ModalStarterPrompts, FilterFileDialogOffersFilterFilesThatExist) {
     WhenModalOpens([](QWidget&) {});  // closed without a choice
     EXPECT_EQ(prompts->ChooseFilterFile(owner), std::nullopt);
 }
+
+TEST(ModalStarterPrompts, ConversionReportShowsItsDetailsOnRequestAndWarnsOfProblems) {
+    QWidget owner;
+    owner.show();
+    const std::unique_ptr<StarterPrompts> prompts = MakeModalStarterPrompts();
+    struct Case {
+        ConversionReport report;
+        QMessageBox::Icon icon;
+    };
+    const Case cases[] = {
+        {{false, "Conversion finished", "3 images converted, 0 skipped, 0 failed.", ""},
+         QMessageBox::Information},
+        {{true, "Conversion finished", "2 images converted, 0 skipped, 1 failed.",
+          "Failed files:\n/in/<b>x</b>.png\n    truncated\n"},
+         QMessageBox::Warning},
+    };
+    for (const Case& c : cases) {
+        bool seen = false;
+        WhenModalOpens([&](QWidget& modal) {
+            seen = true;
+            auto* box = qobject_cast<QMessageBox*>(&modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->parentWidget(), &owner);
+            EXPECT_EQ(box->windowTitle(), c.report.caption);
+            EXPECT_EQ(box->text(), c.report.text);
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->icon(), c.icon);
+            EXPECT_EQ(box->detailedText(), c.report.details);
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+            box->button(QMessageBox::Ok)->click();
+        });
+        prompts->ShowConversionReport(owner, c.report);
+        EXPECT_TRUE(seen) << c.report.text.toStdString();
+    }
+}
