@@ -128,7 +128,8 @@ void ConversionProgressDlg::Take(Stream stream, std::string_view bytes) {
     if (m_Messages.size() > kMaxMessageBytes) {
         // Keep whole lines where one ends within the part kept.
         size_t cut = m_Messages.size() - kMaxMessageBytes;
-        if (const size_t lineEnd = m_Messages.find('\n', cut); lineEnd + 1 < m_Messages.size()) {
+        if (const size_t lineEnd = m_Messages.find('\n', cut);
+            lineEnd != std::string::npos && lineEnd + 1 < m_Messages.size()) {
             cut = lineEnd + 1;
         }
         m_Messages.erase(0, cut);

@@ -171,3 +171,25 @@ TEST(ConversionProgressDlg, KillsAConverterThatIgnoresStopAfterTheGracePeriod) {
     EXPECT_FALSE(progress.isVisible());
     standIns.Release();
 }
+
+TEST(ConversionProgressDlg, KeepsOnlyTheEndOfAnEndlessMessageLine) {
+    // One line far longer than what is kept, without a line feed anywhere.
+    StandIns standIns;
+    standIns.Install("pixmill", "head -c 300000 /dev/zero | tr '\\0' x >&2\nprintf 'END' >&2\nexit 3\n");
+    platform::StartOptions options;
+    options.pipeStandardOutput = true;
+    options.pipeStandardError = true;
+    std::optional<platform::ChildProcess> child =
+        platform::StartProcess(standIns.disk.Path("bin/pixmill"), {"pixmill"}, options);
+    ASSERT_TRUE(child);
+
+    QWidget owner;
+    owner.show();
+    ConversionProgressDlg progress(std::move(*child), &owner);
+    progress.RunUntilEnded();
+
+    ASSERT_TRUE(progress.EndStatus());
+    EXPECT_EQ(*progress.EndStatus(), Exited(3));
+    EXPECT_LE(progress.Messages().size(), ConversionProgressDlg::kMaxMessageBytes);
+    EXPECT_TRUE(progress.Messages().ends_with("xxxEND")) << progress.Messages().substr(0, 40);
+}
