@@ -30,7 +30,7 @@ install: deps
 	@cmake --build --preset release
 	@cmake --install build/release --prefix "$(PREFIX)"
 
-# Redraws the README's pictures of both windows into docs/screenshots.
+# Redraws the README's pictures of the windows into docs/screenshots.
 screenshots: deps
 	@cmake --preset dev >/dev/null
 	@cmake --build --preset dev --target make_screenshots

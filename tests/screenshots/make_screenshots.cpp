@@ -1,4 +1,4 @@
-// Draws the launcher and the filter editor as a user would see them, with the sample images of
+// Draws the launcher, its progress window and the filter editor as a user would see them, with the sample images of
 // examples/, and saves each window as a PNG:
 //
 //   make_screenshots OUTPUT_FOLDER
@@ -15,15 +15,18 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "CDIBStatic.h"
+#include "ConversionProgressDlg.h"
 #include "CPixmill_FilterEditorDlg.h"
 #include "CPixmill_StarterDlg.h"
 #include "FolderTreeWidget.h"
+#include "ProcessStart.h"
 #include "ScriptEdit.h"
 #include "ScriptFile.h"
 
@@ -110,6 +113,35 @@ void ShootLauncher(const QString& folder) {
     QDir::setCurrent(repository);
 }
 
+// The progress window half way through a run, fed by a stand-in converter that writes the
+// records a real run of 40 photos would and then waits to be stopped.
+void ShootProgress(const QString& folder) {
+    const std::string records =
+        "printf 'count\\t40\\n'; i=1; while [ $i -le 17 ]; do "
+        "printf 'file\\t%d\\tconverted\\tPictures/Holiday/IMG_%04d.jpg\\tPictures/Converted/IMG_%04d.jpg\\n' "
+        "$i $((4710 + i)) $((4710 + i)); i=$((i + 1)); done; exec sleep 30";
+    platform::StartOptions options;
+    options.pipeStandardOutput = true;
+    std::optional<platform::ChildProcess> converter =
+        platform::StartProcess("/bin/sh", {"sh", "-c", records}, options);
+    if (!converter) Fail("cannot start the stand-in converter");
+
+    QWidget owner;
+    ConversionProgressDlg progress(std::move(*converter), &owner);
+    QTimer poll;
+    poll.setInterval(20);
+    bool shot = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (shot || progress.Progress().Done() < 17 || !progress.isVisible()) return;
+        shot = true;
+        Save(progress, folder + "/progress.png");
+        progress.Stop();
+    });
+    poll.start();
+    progress.RunUntilEnded();
+    if (!shot) Fail("the progress window never showed the run");
+}
+
 void ShootEditor(const QString& folder) {
     CPixmill_FilterEditorDlg dialog;
     dialog.show();
@@ -137,6 +169,7 @@ int main(int argc, char** argv) {
     const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     if (!QDir().mkpath(folder)) Fail("cannot create " + folder.toStdString());
     ShootLauncher(folder);
+    ShootProgress(folder);
     ShootEditor(folder);
     return 0;
 }
