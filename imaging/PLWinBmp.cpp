@@ -37,23 +37,14 @@ void PLWinBmp::AllocateStorage(int width, int height, const PLPixelFormat& forma
     const size_t pixelBytes = PLCheckedPixelBlockBytes(width, height, RowBytesFor(width, bpp));
     const size_t tableBytes = static_cast<size_t>(ColorTableEntries(bpp)) * sizeof(PLPixel32);
     const size_t blockBytes = sizeof(PLBitmapInfoHeader) + tableBytes + pixelBytes;
-    try {
+    SetUpStorage(width, height, format, [&] {
         m_Block = PLAllocatePixelBlock(blockBytes);
         m_BlockBytes = blockBytes;
         m_pBMI = new (m_Block.get()) PLBitmapInfoHeader;
         auto* table = reinterpret_cast<PLPixel32*>(m_Block.get() + sizeof(PLBitmapInfoHeader));
         m_pClrTab = bpp <= 8 && tableBytes > 0 ? table : nullptr;
         m_pBits = m_Block.get() + sizeof(PLBitmapInfoHeader) + tableBytes;
-        ResetInfo(width, height, format);
-        FillHeader();
-        ClearRowPadding();
-    } catch (const std::bad_alloc&) {
-        ReleaseStorage();
-        PLThrowOutOfMemory();
-    } catch (...) {
-        ReleaseStorage();
-        throw;
-    }
+    });
 }
 
 void PLWinBmp::ClearRowPadding() {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "PLBitmapInfoHeader.h"
+#include "PLBitmapLimits.h"
 #include "PLBmp.h"
 #include "PLPixelBlock.h"
 
@@ -47,6 +49,24 @@ protected:
     void ClearRowPadding();
     // Copies the rows, palette and resolution of source; storage must already match its size.
     void CopyRowsFrom(const PLBmpBase& source);
+    // The frame of every AllocateStorage: place allocates the blocks and points m_pBMI,
+    // m_pClrTab and m_pBits into them, then the bitmap is set up for the new size and format.
+    // Whatever fails leaves no storage; running out of memory becomes code 10.
+    template <typename Place>
+    void SetUpStorage(int width, int height, const PLPixelFormat& format, Place&& place) {
+        try {
+            place();
+            ResetInfo(width, height, format);
+            FillHeader();
+            ClearRowPadding();
+        } catch (const std::bad_alloc&) {
+            ReleaseStorage();
+            PLThrowOutOfMemory();
+        } catch (...) {
+            ReleaseStorage();
+            throw;
+        }
+    }
 
     PLBitmapInfoHeader* m_pBMI = nullptr;
     uint8_t* m_pBits = nullptr;

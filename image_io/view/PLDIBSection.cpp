@@ -32,7 +32,7 @@ void PLDIBSection::AllocateStorage(int width, int height, const PLPixelFormat& f
     const size_t pixelBytes = PLCheckedPixelBlockBytes(width, height, RowBytesFor(width, bpp));
     const size_t tableBytes = static_cast<size_t>(ColorTableEntries(bpp)) * sizeof(PLPixel32);
     const size_t headerBytes = sizeof(PLBitmapInfoHeader) + tableBytes;
-    try {
+    SetUpStorage(width, height, format, [&] {
         m_HeaderBlock.reset(new uint8_t[headerBytes]);
         m_HeaderBytes = headerBytes;
         m_PixelBlock = PLAllocatePixelBlock(pixelBytes);
@@ -43,16 +43,7 @@ void PLDIBSection::AllocateStorage(int width, int height, const PLPixelFormat& f
                 ? reinterpret_cast<PLPixel32*>(m_HeaderBlock.get() + sizeof(PLBitmapInfoHeader))
                 : nullptr;
         m_pBits = m_PixelBlock.get();
-        ResetInfo(width, height, format);
-        FillHeader();
-        ClearRowPadding();
-    } catch (const std::bad_alloc&) {
-        ReleaseStorage();
-        PLThrowOutOfMemory();
-    } catch (...) {
-        ReleaseStorage();
-        throw;
-    }
+    });
 }
 
 void PLDIBSection::ReleaseStorage() {
