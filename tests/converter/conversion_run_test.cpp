@@ -16,6 +16,7 @@
 #include "encoder_test_support.h"
 #include "fake_steps.h"
 #include "reference_readers.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -41,26 +42,6 @@ public:
     std::map<std::string, FileOutcome> outcomes;
     std::vector<std::string> problems;
 };
-
-void Write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Every file below root, as paths relative to it, sorted.
-std::vector<std::string> Tree(const fs::path& root) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root).string());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 class ConversionRunTest : public ::testing::Test {
 protected:
@@ -89,16 +70,16 @@ protected:
 };
 
 TEST_F(ConversionRunTest, KeepsTheFolderStructureAndRenamesCollisions) {
-    Write(In() / "a.png", "FAKE 2 2 1 2 3");
-    Write(In() / "a.jpg", "FAKE 2 2 4 5 6");
-    Write(In() / "sub/a.gif", "FAKE 3 1 7 8 9");
-    Write(In() / "sub/deeper/b.tiff", "FAKE 1 1 0 0 0");
+    WriteText(In() / "a.png", "FAKE 2 2 1 2 3");
+    WriteText(In() / "a.jpg", "FAKE 2 2 4 5 6");
+    WriteText(In() / "sub/a.gif", "FAKE 3 1 7 8 9");
+    WriteText(In() / "sub/deeper/b.tiff", "FAKE 1 1 0 0 0");
     const RunSummary s = Run(Options());
     EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"a-2.bmp", "a.bmp", "sub/a.bmp", "sub/deeper/b.bmp"}));
     // Sorted order: a.jpg comes before a.png and keeps the plain name.
-    EXPECT_EQ(Read(Out() / "a.bmp").size(), 54u + 2 * 8);
-    EXPECT_EQ(static_cast<uint8_t>(Read(Out() / "a.bmp")[54]), 6);  // blue of a.jpg
-    EXPECT_EQ(static_cast<uint8_t>(Read(Out() / "a-2.bmp")[54]), 3);
+    EXPECT_EQ(ReadAll(Out() / "a.bmp").size(), 54u + 2 * 8);
+    EXPECT_EQ(static_cast<uint8_t>(ReadAll(Out() / "a.bmp")[54]), 6);  // blue of a.jpg
+    EXPECT_EQ(static_cast<uint8_t>(ReadAll(Out() / "a-2.bmp")[54]), 3);
     EXPECT_EQ(s.converted, 4u);
     EXPECT_EQ(s.failed, 0u);
     ASSERT_EQ(s.renamed.size(), 1u);
@@ -107,10 +88,10 @@ TEST_F(ConversionRunTest, KeepsTheFolderStructureAndRenamesCollisions) {
 }
 
 TEST_F(ConversionRunTest, FlattensWithoutStructureAndNeverOverwritesAnEarlierOutput) {
-    Write(In() / "x.png", "FAKE 1 1 0 0 0");
-    Write(In() / "one/x.png", "FAKE 1 1 0 0 0");
-    Write(In() / "two/x.png", "FAKE 1 1 0 0 0");
-    Write(In() / "two/x-2.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "x.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "one/x.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "two/x.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "two/x-2.png", "FAKE 1 1 0 0 0");
     ConverterOptions o = Options(OutputFormat::Png);
     o.preserveStructure = false;
     const RunSummary s = Run(o);
@@ -124,10 +105,10 @@ TEST_F(ConversionRunTest, FlattensWithoutStructureAndNeverOverwritesAnEarlierOut
 }
 
 TEST_F(ConversionRunTest, RestrictsToTheInputFormatInAnyCase) {
-    Write(In() / "a.JPG", "FAKE 1 1 0 0 0");
-    Write(In() / "b.jpeg", "FAKE 1 1 0 0 0");
-    Write(In() / "c.png", "FAKE 1 1 0 0 0");
-    Write(In() / "d.jpg.txt", "FAKE 1 1 0 0 0");
+    WriteText(In() / "a.JPG", "FAKE 1 1 0 0 0");
+    WriteText(In() / "b.jpeg", "FAKE 1 1 0 0 0");
+    WriteText(In() / "c.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "d.jpg.txt", "FAKE 1 1 0 0 0");
     ConverterOptions o = Options();
     o.inputFormat = "jpg";
     const RunSummary s = Run(o);
@@ -137,10 +118,10 @@ TEST_F(ConversionRunTest, RestrictsToTheInputFormatInAnyCase) {
 }
 
 TEST_F(ConversionRunTest, ReportsABrokenFileSkipsANonImageAndConvertsTheRest) {
-    Write(In() / "good1.png", "FAKE 1 1 0 0 0");
-    Write(In() / "broken.png", "FAKE-BROKEN");
-    Write(In() / "notes.txt", "shopping list");
-    Write(In() / "good2.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "good1.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "broken.png", "FAKE-BROKEN");
+    WriteText(In() / "notes.txt", "shopping list");
+    WriteText(In() / "good2.png", "FAKE 1 1 0 0 0");
     const RunSummary s = Run(Options());
     EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"good1.bmp", "good2.bmp"}));
     EXPECT_EQ(s.converted, 2u);
@@ -154,7 +135,7 @@ TEST_F(ConversionRunTest, ReportsABrokenFileSkipsANonImageAndConvertsTheRest) {
 }
 
 TEST_F(ConversionRunTest, AFailedFilterWritesNothing) {
-    Write(In() / "a.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "a.png", "FAKE 1 1 0 0 0");
     const RunSummary s = Run(Options(), FakeSteps(true, true));
     EXPECT_EQ(s.failed, 1u);
     EXPECT_EQ(reporter->outcomes[(In() / "a.png").string()].detail, "Error during filtering!");
@@ -162,8 +143,8 @@ TEST_F(ConversionRunTest, AFailedFilterWritesNothing) {
 }
 
 TEST_F(ConversionRunTest, WritesTheFilteredImageAndKeepsAlphaInPng) {
-    Write(In() / "opaque.bmp", "FAKE 2 1 10 20 30");
-    Write(In() / "alpha.bmp", "FAKEA 2 1 10 20 30");
+    WriteText(In() / "opaque.bmp", "FAKE 2 1 10 20 30");
+    WriteText(In() / "alpha.bmp", "FAKEA 2 1 10 20 30");
     Run(Options(OutputFormat::Png), FakeSteps(true));
     const DecodedImage opaque = ReadPngReference((Out() / "opaque.png").string());
     EXPECT_EQ(opaque.channels, 3);
@@ -174,24 +155,24 @@ TEST_F(ConversionRunTest, WritesTheFilteredImageAndKeepsAlphaInPng) {
 }
 
 TEST_F(ConversionRunTest, DestinationEqualToSourceLeavesEverySourceByteUnchanged) {
-    Write(In() / "a.bmp", "FAKE 1 1 0 0 0");    // its output name is its own name
-    Write(In() / "a.png", "FAKE 1 1 0 0 0");
-    Write(In() / "a-2.bmp", "not an image");    // a source file that an output must not take
-    Write(In() / "sub/c.bmp", "FAKE 1 1 0 0 0");
+    WriteText(In() / "a.bmp", "FAKE 1 1 0 0 0");    // its output name is its own name
+    WriteText(In() / "a.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "a-2.bmp", "not an image");    // a source file that an output must not take
+    WriteText(In() / "sub/c.bmp", "FAKE 1 1 0 0 0");
     std::map<std::string, std::string> before;
-    for (const auto& name : Tree(In())) before[name] = Read(In() / name);
+    for (const auto& name : Tree(In())) before[name] = ReadAll(In() / name);
     ConverterOptions o = Options();
     o.destination = o.source + "/";  // another spelling of the same folder
     const RunSummary s = Run(o);
-    for (const auto& [name, bytes] : before) EXPECT_EQ(Read(In() / name), bytes) << name;
+    for (const auto& [name, bytes] : before) EXPECT_EQ(ReadAll(In() / name), bytes) << name;
     EXPECT_EQ(Tree(In()), (std::vector<std::string>{"a-2.bmp", "a-3.bmp", "a-4.bmp", "a.bmp", "a.png",
                                                      "sub/c-2.bmp", "sub/c.bmp"}));
     EXPECT_EQ(s.converted, 3u);
 }
 
 TEST_F(ConversionRunTest, DestinationInsideSourceIsNotEntered) {
-    Write(In() / "a.png", "FAKE 1 1 0 0 0");
-    Write(In() / "out/old.png", "FAKE 1 1 0 0 0");  // an earlier run's output
+    WriteText(In() / "a.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "out/old.png", "FAKE 1 1 0 0 0");  // an earlier run's output
     ConverterOptions o = Options();
     o.destination = (In() / "out").string();
     const RunSummary s = Run(o);
@@ -200,8 +181,8 @@ TEST_F(ConversionRunTest, DestinationInsideSourceIsNotEntered) {
 }
 
 TEST_F(ConversionRunTest, DoesNotFollowLinksToFoldersButTakesLinksToFiles) {
-    Write(m_Dir.Path() / "elsewhere/e.png", "FAKE 1 1 0 0 0");
-    Write(In() / "a.png", "FAKE 1 1 0 0 0");
+    WriteText(m_Dir.Path() / "elsewhere/e.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "a.png", "FAKE 1 1 0 0 0");
     fs::create_directory_symlink(m_Dir.Path() / "elsewhere", In() / "linked");
     fs::create_directory_symlink(In(), In() / "loop");
     fs::create_symlink(m_Dir.Path() / "elsewhere/e.png", In() / "file-link.png");
@@ -210,17 +191,17 @@ TEST_F(ConversionRunTest, DoesNotFollowLinksToFoldersButTakesLinksToFiles) {
 }
 
 TEST_F(ConversionRunTest, ReplacesEarlierOutputsOrSkipsThemWhenAsked) {
-    Write(In() / "a.png", "FAKE 1 1 0 0 0");
-    Write(In() / "b.png", "FAKE 1 1 0 0 0");
-    Write(Out() / "a.bmp", "earlier");
+    WriteText(In() / "a.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "b.png", "FAKE 1 1 0 0 0");
+    WriteText(Out() / "a.bmp", "earlier");
     ConverterOptions o = Options();
     o.skipExisting = true;
     RunSummary s = Run(o);
-    EXPECT_EQ(Read(Out() / "a.bmp"), "earlier");
+    EXPECT_EQ(ReadAll(Out() / "a.bmp"), "earlier");
     EXPECT_EQ(s.skipped, 1u);
     EXPECT_EQ(s.converted, 1u);
     s = Run(Options());
-    EXPECT_NE(Read(Out() / "a.bmp"), "earlier");
+    EXPECT_NE(ReadAll(Out() / "a.bmp"), "earlier");
     EXPECT_EQ(s.converted, 2u);
     EXPECT_EQ(s.renamed.size(), 0u);
 }
@@ -228,7 +209,7 @@ TEST_F(ConversionRunTest, ReplacesEarlierOutputsOrSkipsThemWhenAsked) {
 TEST_F(ConversionRunTest, ResultsDoNotDependOnTheNumberOfJobs) {
     for (int i = 0; i < 30; ++i) {
         const std::string name = "f" + std::to_string(i % 7) + (i % 2 ? ".png" : ".jpg");
-        Write(In() / ("d" + std::to_string(i % 3)) / name, "FAKE 3 2 " + std::to_string(i) + " 1 2");
+        WriteText(In() / ("d" + std::to_string(i % 3)) / name, "FAKE 3 2 " + std::to_string(i) + " 1 2");
     }
     std::map<std::string, std::string> first;
     for (int jobs : {1, 4}) {
@@ -238,7 +219,7 @@ TEST_F(ConversionRunTest, ResultsDoNotDependOnTheNumberOfJobs) {
         o.jobs = jobs;
         const RunSummary s = Run(o);
         std::map<std::string, std::string> files;
-        for (const auto& name : Tree(Out())) files[name] = Read(Out() / name);
+        for (const auto& name : Tree(Out())) files[name] = ReadAll(Out() / name);
         if (first.empty()) first = files;
         EXPECT_EQ(files, first) << jobs << " jobs";
         EXPECT_EQ(s.converted, 30u);
@@ -246,10 +227,10 @@ TEST_F(ConversionRunTest, ResultsDoNotDependOnTheNumberOfJobs) {
 }
 
 TEST_F(ConversionRunTest, AnOutputFolderThatCannotBeMadeFailsItsFilesOnly) {
-    Write(In() / "a.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "a.png", "FAKE 1 1 0 0 0");
     fs::create_directories(Out() / "a.bmp");  // a folder where the output would go: renamed
-    Write(In() / "sub/b.png", "FAKE 1 1 0 0 0");
-    Write(Out() / "sub", "a file where the output folder would go");
+    WriteText(In() / "sub/b.png", "FAKE 1 1 0 0 0");
+    WriteText(Out() / "sub", "a file where the output folder would go");
     const RunSummary s = Run(Options());
     EXPECT_EQ(s.failed, 1u);
     EXPECT_EQ(s.converted, 1u);

@@ -18,6 +18,7 @@
 #include "TemporaryFiles.h"
 #include "encoder_test_support.h"
 #include "pixmill_process.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -59,25 +60,6 @@ void WritePhoto(const fs::path& path, int width = 40, int height = 30) {
     } else {
         WriteImage(path, PLPNGEncoder(false), bmp);
     }
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Tree(const fs::path& root) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root).string());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 // Reads an output back as "A8R8G8B8" with our readers.
