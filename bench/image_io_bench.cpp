@@ -6,62 +6,22 @@
 #include <memory>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "PLAnyBmp.h"
 #include "PLAnyPicDecoder.h"
 #include "PLBitmapLimits.h"  // bench_images.h uses it without including it
 #include "PLDataSource.h"
 #include "bench_images.h"
+#include "bench_photo.h"
 
 namespace {
 
+// Smooth gradients with noise in 8 steps.
+std::vector<uint8_t> PhotoPixels() { return PhotoLikeBgr(12345, 29); }
+
 constexpr size_t kRgbBytes = size_t{kBenchWidth} * kBenchHeight * 3;
 
-// A photo-like test image: smooth gradients with some fine texture, as B, G, R rows.
-std::vector<uint8_t> PhotoPixels() {
-    std::vector<uint8_t> bgr(kRgbBytes);
-    uint32_t state = 12345;
-    for (int y = 0; y < kBenchHeight; ++y) {
-        uint8_t* p = &bgr[size_t{3} * kBenchWidth * y];
-        for (int x = 0; x < kBenchWidth; ++x, p += 3) {
-            state = state * 1664525u + 1013904223u;
-            const int noise = static_cast<int>(state >> 29);
-            p[0] = static_cast<uint8_t>((x / 24 + noise) & 0xFF);
-            p[1] = static_cast<uint8_t>((y / 16 + noise) & 0xFF);
-            p[2] = static_cast<uint8_t>(((x + y) / 40 + noise) & 0xFF);
-        }
-    }
-    return bgr;
-}
-
 const std::vector<uint8_t>& BenchJpeg() {
-    static const std::vector<uint8_t> jpeg = [] {
-        const std::vector<uint8_t> bgr = PhotoPixels();
-        jpeg_compress_struct c{};
-        jpeg_error_mgr err{};
-        c.err = jpeg_std_error(&err);
-        jpeg_create_compress(&c);
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&c, &out, &size);
-        c.image_width = kBenchWidth;
-        c.image_height = kBenchHeight;
-        c.input_components = 3;
-        c.in_color_space = JCS_EXT_BGR;
-        jpeg_set_defaults(&c);
-        jpeg_set_quality(&c, 90, TRUE);
-        jpeg_start_compress(&c, TRUE);
-        while (c.next_scanline < c.image_height) {
-            JSAMPROW row = const_cast<uint8_t*>(&bgr[size_t{3} * kBenchWidth * c.next_scanline]);
-            jpeg_write_scanlines(&c, &row, 1);
-        }
-        jpeg_finish_compress(&c);
-        std::vector<uint8_t> bytes(out, out + size);
-        jpeg_destroy_compress(&c);
-        std::free(out);
-        return bytes;
-    }();
+    static const std::vector<uint8_t> jpeg = EncodeBenchJpeg(PhotoPixels());
     return jpeg;
 }
 

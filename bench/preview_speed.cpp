@@ -4,12 +4,8 @@
 // Runs the real editor window under whatever Qt platform is set (offscreen by default).
 // Build with the release preset; run build/release/bin/pixmill_preview_speed.
 
-#include <stdlib.h>
-
-#include <cstddef>
 #include <cstdio>
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QPushButton>
@@ -30,6 +26,7 @@
 #include "ScriptEdit.h"
 #include "ScriptText.h"
 #include "bench_images.h"
+#include "bench_photo.h"
 
 namespace {
 
@@ -39,39 +36,11 @@ double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Smooth gradients with noise in 16 steps.
 void WritePhotoJpeg(const std::filesystem::path& path) {
-    std::vector<uint8_t> bgr(size_t{3} * kBenchWidth * kBenchHeight);
-    uint32_t state = 1;
-    for (int y = 0; y < kBenchHeight; ++y) {
-        for (int x = 0; x < kBenchWidth; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int noise = static_cast<int>(state >> 28);
-            uint8_t* p = &bgr[(size_t{3} * kBenchWidth * y) + size_t{3} * x];
-            p[0] = static_cast<uint8_t>((x / 24 + noise) & 0xFF);
-            p[1] = static_cast<uint8_t>((y / 16 + noise) & 0xFF);
-            p[2] = static_cast<uint8_t>(((x + y) / 40 + noise) & 0xFF);
-        }
-    }
+    const std::vector<uint8_t> jpeg = EncodeBenchJpeg(PhotoLikeBgr(1, 28));
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) std::exit(1);
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, file);
-    c.image_width = kBenchWidth;
-    c.image_height = kBenchHeight;
-    c.input_components = 3;
-    c.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = &bgr[size_t{3} * kBenchWidth * c.next_scanline];
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
+    if (!file || std::fwrite(jpeg.data(), 1, jpeg.size(), file) != jpeg.size()) std::exit(1);
     std::fclose(file);
 }
 
