@@ -202,8 +202,8 @@ void WriteImageData(const PLBmpBase& bmp, RowFilter& filter, size_t pieceLimit, 
     uint8_t* piece = PieceScratch(rowsPerPiece * stride).get();
 
     IdatWriter idat(sink);
-    ZlibPieceStream stream(PLPNGEncoder::kDeflateLevel,
-                           [&idat](const uint8_t* data, size_t bytes) { idat.Append(data, bytes); });
+    thread_local ZlibPieceStream stream(PLPNGEncoder::kDeflateLevel);
+    stream.Begin([&idat](const uint8_t* data, size_t bytes) { idat.Append(data, bytes); });
     for (size_t y = 0; y < height;) {
         const size_t rows = std::min(rowsPerPiece, height - y);
         for (size_t i = 0; i < rows; ++i, ++y) {

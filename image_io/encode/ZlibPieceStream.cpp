@@ -24,20 +24,22 @@ void ZlibPieceStream::CompressorDeleter::operator()(libdeflate_compressor* c) co
     libdeflate_free_compressor(c);
 }
 
-ZlibPieceStream::ZlibPieceStream(int level, Output output)
-    : m_Compressor(libdeflate_alloc_compressor(level)), m_Output(std::move(output)) {
+ZlibPieceStream::ZlibPieceStream(int level) : m_Compressor(libdeflate_alloc_compressor(level)) {
     if (!m_Compressor) throw std::bad_alloc();
 }
 
 ZlibPieceStream::~ZlibPieceStream() = default;
 
+void ZlibPieceStream::Begin(Output output) {
+    m_Output = std::move(output);
+    m_Adler = 1;
+    m_Open = true;
+    static const uint8_t kHeader[2] = {0x78, 0x5E};  // deflate, 32 KiB window, "fast" level
+    m_Output(kHeader, sizeof kHeader);
+}
+
 void ZlibPieceStream::Add(const uint8_t* data, size_t bytes, bool last) {
-    if (m_Finished) throw PLTextException(PL_ERR_INTERNAL, "Deflate: piece after the last one.");
-    if (!m_Started) {
-        static const uint8_t kHeader[2] = {0x78, 0x5E};  // deflate, 32 KiB window, "fast" level
-        m_Output(kHeader, sizeof kHeader);
-        m_Started = true;
-    }
+    if (!m_Open) throw PLTextException(PL_ERR_INTERNAL, "Deflate: no stream is open.");
     const size_t bound = libdeflate_deflate_compress_bound(m_Compressor.get(), bytes) + kContinuationBytes;
     if (m_PackedBytes < bound) {
         m_Packed.reset();
@@ -55,7 +57,8 @@ void ZlibPieceStream::Add(const uint8_t* data, size_t bytes, bool last) {
         const uint8_t trailer[4] = {static_cast<uint8_t>(m_Adler >> 24), static_cast<uint8_t>(m_Adler >> 16),
                                     static_cast<uint8_t>(m_Adler >> 8), static_cast<uint8_t>(m_Adler)};
         m_Output(trailer, sizeof trailer);
-        m_Finished = true;
+        m_Open = false;
+        m_Output = nullptr;
     }
 }
 

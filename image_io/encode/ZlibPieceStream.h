@@ -12,18 +12,22 @@ struct libdeflate_compressor;
 // therefore made continuable: its last block loses the final flag and an empty stored block
 // brings it to a byte boundary, exactly where a sync flush would have ended it. The working
 // memory is one piece and its compressed form, whatever the size of the whole; the price is
-// the back references that would have crossed a piece's start, a few bytes per piece.
+// the back references that would have crossed a piece's start, a few bytes per piece. One
+// object serves stream after stream and keeps its compressor and buffer: fresh ones for every
+// image would cost page faults and set-up on every image.
 class ZlibPieceStream {
 public:
     using Output = std::function<void(const uint8_t* data, size_t bytes)>;
 
-    ZlibPieceStream(int level, Output output);
+    explicit ZlibPieceStream(int level);
     ~ZlibPieceStream();
     ZlibPieceStream(const ZlibPieceStream&) = delete;
     ZlibPieceStream& operator=(const ZlibPieceStream&) = delete;
 
+    // Starts a new stream whose bytes go to output, abandoning any unfinished one.
+    void Begin(Output output);
     // Deflates the next piece; after the last, the stream is complete. Throws PLTextException
-    // when compression fails, std::bad_alloc when memory runs out.
+    // when compression fails or no stream is open, std::bad_alloc when memory runs out.
     void Add(const uint8_t* data, size_t bytes, bool last);
 
 private:
@@ -36,8 +40,7 @@ private:
     std::unique_ptr<uint8_t[]> m_Packed;
     size_t m_PackedBytes = 0;
     uint32_t m_Adler = 1;
-    bool m_Started = false;
-    bool m_Finished = false;
+    bool m_Open = false;
 };
 
 // Makes the complete raw deflate stream data[0, bytes) continuable (see above) and returns its

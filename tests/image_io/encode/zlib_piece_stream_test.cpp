@@ -52,7 +52,8 @@ TEST_P(ZlibPieceStreamJoin, InflatesToTheInput) {
     const JoinCase& c = GetParam();
     const std::vector<uint8_t> input = Sample(c.kind, c.total);
     std::vector<uint8_t> stream;
-    ZlibPieceStream zs(2, [&](const uint8_t* d, size_t n) { stream.insert(stream.end(), d, d + n); });
+    ZlibPieceStream zs(2);
+    zs.Begin([&](const uint8_t* d, size_t n) { stream.insert(stream.end(), d, d + n); });
     size_t at = 0;
     do {
         const size_t n = std::min(c.piece, c.total - at);
@@ -71,12 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
         return info.param.kind + "_" + std::to_string(info.param.total) + "_by_" + std::to_string(info.param.piece);
     });
 
-// Many piece lengths, so the pieces end at every bit position within their last byte.
+// Many piece lengths, so the pieces end at every bit position within their last byte; one
+// object serves all the streams, as it does image after image.
 TEST(ZlibPieceStream, JoinsPiecesEndingAnywhere) {
+    ZlibPieceStream zs(2);
     for (size_t piece = 1; piece <= 64; ++piece) {
         const std::vector<uint8_t> input = Sample("text", piece * 5);
         std::vector<uint8_t> stream;
-        ZlibPieceStream zs(2, [&](const uint8_t* d, size_t n) { stream.insert(stream.end(), d, d + n); });
+        zs.Begin([&](const uint8_t* d, size_t n) { stream.insert(stream.end(), d, d + n); });
         for (size_t at = 0; at < input.size(); at += piece) zs.Add(input.data() + at, piece, at + piece == input.size());
         ASSERT_EQ(Inflate(stream, input.size()), input) << "piece " << piece;
     }
@@ -86,7 +89,8 @@ TEST(ZlibPieceStream, RefusesWhatIsNotOneCompleteDeflateStream) {
     std::vector<uint8_t> garbage = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
     EXPECT_THROW(MakeDeflateContinuable(garbage.data(), 4, garbage.size()), PLTextException);
     std::vector<uint8_t> stream;
-    ZlibPieceStream zs(2, [&](const uint8_t* d, size_t n) { stream.insert(stream.end(), d, d + n); });
+    ZlibPieceStream zs(2);
+    zs.Begin([&](const uint8_t* d, size_t n) { stream.insert(stream.end(), d, d + n); });
     const uint8_t byte = 1;
     zs.Add(&byte, 1, true);
     EXPECT_THROW(zs.Add(&byte, 1, true), PLTextException);
