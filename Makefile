@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; see README.md.
-.PHONY: deps test run bench install screenshots clean
+.PHONY: deps test run bench fuzz install screenshots clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,6 +22,11 @@ bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 	@build/release/bin/pixmill_bench
+
+# Runs every fuzz target for FUZZ_SECONDS each (see scripts/fuzz.sh).
+FUZZ_SECONDS ?= 300
+fuzz: deps
+	@scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # Installs the release build under PREFIX (default /usr/local); DESTDIR is honoured for staging.
 PREFIX ?= /usr/local

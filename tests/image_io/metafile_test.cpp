@@ -455,7 +455,7 @@ TEST(Metafile, HostileEnhancedRecordsAreSkipped) {
 // Inputs the fuzzer found slow or harmful, kept so that they stay fixed.
 TEST(Metafile, FuzzFindingsDecodeQuickly) {
     // A rectangle stroked with a pen of alternate dots 65024 units wide, mostly off the picture.
-    const char* findings[] = {"fuzz_long_dashes.emf"};
+    const char* findings[] = {"reproducers/fuzz_long_dashes.emf"};
     for (const char* name : findings) {
         std::ifstream in(DataPath(name), std::ios::binary);
         const Bytes bytes{std::istreambuf_iterator<char>(in), {}};

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Seeds each reader target's corpus with the small reader fixtures of the tests: real files of
+# every variant the readers know, for the fuzzer to mutate. Run from anywhere; rewrites corpus/.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+data="$here/../../tests/image_io/data"
+cd "$here"
+rm -rf corpus
+seed() {  # seed FAMILY PATTERN...
+  family=$1
+  shift
+  mkdir -p "corpus/$family"
+  for pattern in "$@"; do
+    for f in "$data"/$pattern; do
+      [ -f "$f" ] && [ "$(wc -c < "$f")" -le 4096 ] && cp "$f" "corpus/$family/"
+    done
+  done
+  return 0
+}
+seed jpeg '*.jpg'
+seed png '*.png'
+seed tiff '*.tif' '*.eps'
+seed gif '*.gif'
+seed bmp '*.bmp'
+seed other_readers '*.tga' '*.pcx' '*.pgm' '*.ppm' '*.pbm' '*.pam' '*.psd' '*.sgi' '*.iff' '*.lbm' '*.pict'
+seed metafile '*.wmf' '*.emf'
+# The all-readers target: one of each kind, so that detection sees every signature.
+seed image_io rgb.jpg rgb8.png rgb_strips_lzw_be.tif preview.eps pal16.gif rle8.bmp tga_rgb24_rle.tga \
+  pcx_rgb24.pcx plain.pgm rgb.ppm greya.pam psd_rgb_rle.psd sgi_rgb_rle.sgi iff_pal16.iff \
+  pict_rgb32_pack2.pict shapes.wmf shapes.emf
+python3 "$here/make_metafile_seeds.py"
