@@ -240,7 +240,9 @@ Two inputs that would get the same output name never overwrite each other: in so
 the later one gets -2, -3, ... before the extension. Source files are never overwritten, also
 when DEST is SOURCE; a DEST inside SOURCE is not converted again; links to folders are not
 followed. Each output is written to a temporary file and renamed into place when complete, so
-an interrupted run (Ctrl+C, SIGTERM, a full disk) leaves no partial output.
+an interrupted run (Ctrl+C, SIGTERM, a full disk) leaves no partial output. When the
+destination is full (or over its quota) or read-only, the run takes no further file: the
+files in hand finish, one message says why, and the files not converted count as failed.
 
 --progress=lines writes one record per line on standard output, fields separated by a tab;
 a tab, a line feed or a backslash inside a field is written as \t, \n or \\:
@@ -249,11 +251,14 @@ a tab, a line feed or a backslash inside a field is written as \t, \n or \\:
                                            one per file as it finishes; OUTCOME is converted
                                            (DETAIL: the output path), skipped or failed
                                            (DETAIL: the reason)
+  stopped<TAB>REASON<TAB>ERROR             once, when the destination stopped the run;
+                                           REASON is full or read-only, ERROR the system's
+                                           text; the files not converted follow as failed
   summary<TAB>CONVERTED<TAB>SKIPPED<TAB>FAILED<TAB>RENAMED<TAB>SECONDS
                                            once, last
 
-Exit status: 0 when every file was converted or skipped, 1 when a file failed, 2 for a
-usage error.
+Exit status: 0 when every file was converted or skipped, 1 when a file failed (also when a
+full or read-only destination stopped the run), 2 for a usage error.
 
 Examples:
   pixmill ~/Photos ~/Out -png

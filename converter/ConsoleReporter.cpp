@@ -90,7 +90,8 @@ void ConsoleReporter::FileDone(const FileOutcome& outcome, size_t done, size_t t
     }
     switch (outcome.kind) {
         case FileOutcome::Kind::Failed:
-            PrintError(outcome.source + ": " + outcome.detail);
+            // The files a stopped run did not take share the one message that said why.
+            if (!outcome.notTaken || m_Verbose) PrintError(outcome.source + ": " + outcome.detail);
             break;
         case FileOutcome::Kind::Skipped:
             if (m_Verbose) PrintError(outcome.source + ": skipped, " + outcome.detail);
@@ -104,6 +105,22 @@ void ConsoleReporter::FileDone(const FileOutcome& outcome, size_t done, size_t t
 
 void ConsoleReporter::Problem(const std::string& text) {
     std::lock_guard lock(m_Mutex);
+    PrintError(text);
+}
+
+void ConsoleReporter::Stopped(RunStop stop, const std::string& error, size_t notTaken) {
+    std::lock_guard lock(m_Mutex);
+    if (m_Lines) {
+        std::fprintf(m_Out, "stopped\t%s\t%s\n",
+                     stop == RunStop::DestinationFull ? "full" : "read-only",
+                     EscapeField(error).c_str());
+        std::fflush(m_Out);
+    }
+    std::string text = "stopped: " + StopText(stop) + " (" + error + ")";
+    if (notTaken > 0) {
+        text += "; " + std::to_string(notTaken) + (notTaken == 1 ? " file" : " files") +
+                " not converted";
+    }
     PrintError(text);
 }
 

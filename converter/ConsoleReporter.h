@@ -9,8 +9,9 @@
 #include "RunReport.h"
 
 // Tells the user (standard error) and, with --progress=lines, a program (standard output) what
-// a run does. Failures and problems are always printed; the progress line and the summary
-// only without --quiet; converted files and skipped non-images only with --verbose.
+// a run does. Failures, problems and a stop are always printed; the progress line and the
+// summary only without --quiet; converted files, skipped non-images and the files a stop left
+// untaken only with --verbose.
 class ConsoleReporter : public RunReporter {
 public:
     ConsoleReporter(const ConverterOptions& options, FILE* out, FILE* err, bool errIsTerminal);
@@ -18,6 +19,7 @@ public:
     void Started(size_t total) override;
     void FileDone(const FileOutcome& outcome, size_t done, size_t total) override;
     void Problem(const std::string& text) override;
+    void Stopped(RunStop stop, const std::string& error, size_t notTaken) override;
     void Finished(const RunSummary& summary) override;
 
     // Clears the progress line, for a message written by someone else (a signal's note).

@@ -55,28 +55,42 @@ FileOutcome Failure(const std::string& source, std::string reason) {
     return {FileOutcome::Kind::Failed, source, std::move(reason), false};
 }
 
-// Writes the image through a temporary file in the output's folder.
+// Writes the image through a temporary file in the output's folder. writeError gets the errno
+// when the destination refused the output (creating, writing, closing or renaming).
 FileOutcome WriteOutput(const Job& job, const PLBmpBase& image, const PLPicEncoder& encoder,
-                        const ConverterOptions& options, TemporaryFiles& temporaries) {
+                        const ConverterOptions& options, TemporaryFiles& temporaries,
+                        int& writeError) {
     const std::string& target = job.output.path;
     if (const int err = MakeFolders(ParentOf(target)); err != 0) {
-        return Failure(job.file.path, "cannot create folder " + ParentOf(target) + ": " + SystemErrorText(err));
+        writeError = err;
+        return Failure(job.file.path,
+                       "cannot create folder " + ParentOf(target) + ": " + SystemErrorText(err));
     }
     std::string temporary;
     const int fd = temporaries.Create(ParentOf(target), temporary);
     if (fd < 0) {
-        return Failure(job.file.path, "cannot write in " + ParentOf(target) + ": " + SystemErrorText(errno));
+        writeError = errno;
+        return Failure(job.file.path,
+                       "cannot write in " + ParentOf(target) + ": " + SystemErrorText(writeError));
     }
     std::string error;
     try {
         PLFileSink sink(fd);
-        encoder.Encode(image, sink);
+        try {
+            encoder.Encode(image, sink);
+        } catch (...) {
+            writeError = sink.Error();
+            throw;
+        }
     } catch (const PLTextException& e) {
         error = e.Text();
     } catch (const std::bad_alloc&) {
         error = "out of memory while writing";
     }
-    if (::close(fd) != 0 && error.empty()) error = "Writing failed: " + SystemErrorText(errno);
+    if (::close(fd) != 0 && error.empty()) {
+        writeError = errno;
+        error = "Writing failed: " + SystemErrorText(writeError);
+    }
     if (!error.empty()) {
         temporaries.Discard(temporary);
         return Failure(job.file.path, error);
@@ -85,12 +99,16 @@ FileOutcome WriteOutput(const Job& job, const PLBmpBase& image, const PLPicEncod
     if (err == EEXIST && options.skipExisting) {
         return {FileOutcome::Kind::Skipped, job.file.path, "output exists: " + target, false};
     }
-    if (err != 0) return Failure(job.file.path, "cannot create " + target + ": " + SystemErrorText(err));
+    if (err != 0) {
+        writeError = err;
+        return Failure(job.file.path, "cannot create " + target + ": " + SystemErrorText(err));
+    }
     return {FileOutcome::Kind::Converted, job.file.path, target, job.output.renamed};
 }
 
 FileOutcome ConvertOne(const Job& job, const ConversionSteps& steps,
-                       const ConverterOptions& options, TemporaryFiles& temporaries) {
+                       const ConverterOptions& options, TemporaryFiles& temporaries,
+                       int& writeError) {
     try {
         auto image = std::make_unique<PLAnyBmp>();
         steps.Decode(job.file.path, *image);
@@ -108,7 +126,7 @@ FileOutcome ConvertOne(const Job& job, const ConversionSteps& steps,
             if (!steps.Filter(*image, error)) return Failure(job.file.path, error);
         }
         const auto encoder = MakeEncoder(options.format, withAlpha, options.jpegQuality);
-        return WriteOutput(job, *image, *encoder, options, temporaries);
+        return WriteOutput(job, *image, *encoder, options, temporaries, writeError);
     } catch (const PLTextException& e) {
         if (e.Code() == PL_ERR_UNKNOWN_FILE_TYPE) {
             return {FileOutcome::Kind::Skipped, job.file.path, "not an image", false};
@@ -181,11 +199,27 @@ RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps&
         if (!isPending[i]) finished(outcomes[i]);
     }
 
+    // A destination that is full or read-only fails every further file after its whole
+    // decoding and encoding: the first such error stops the taking of files, the files in
+    // hand finish, and the rest are failed without being read.
     std::atomic<size_t> next{0};
+    std::atomic<bool> stopping{false};
+    std::mutex stopMutex;
+    RunStop stop = RunStop::None;
+    int stopError = 0;
     auto work = [&] {
-        for (size_t k; (k = next++) < pending.size();) {
+        for (size_t k; !stopping.load() && (k = next++) < pending.size();) {
             const size_t i = pending[k];
-            outcomes[i] = ConvertOne(jobs[i], steps, options, temporaries);
+            int writeError = 0;
+            outcomes[i] = ConvertOne(jobs[i], steps, options, temporaries, writeError);
+            if (const RunStop s = StopForWriteError(writeError); s != RunStop::None) {
+                std::lock_guard lock(stopMutex);
+                if (stop == RunStop::None) {
+                    stop = s;
+                    stopError = writeError;
+                }
+                stopping = true;
+            }
             finished(outcomes[i]);
         }
     };
@@ -197,6 +231,20 @@ RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps&
     for (std::thread& t : threads) t.join();
 
     RunSummary summary;
+    if (stop != RunStop::None) {
+        const size_t taken = std::min(next.load(), pending.size());
+        summary.stop = stop;
+        summary.stopError = SystemErrorText(stopError);
+        reporter.Stopped(stop, summary.stopError, pending.size() - taken);
+        const std::string reason =
+            "not converted: " + StopText(stop) + " (" + summary.stopError + ")";
+        for (size_t k = taken; k < pending.size(); ++k) {
+            const size_t i = pending[k];
+            outcomes[i] = Failure(jobs[i].file.path, reason);
+            outcomes[i].notTaken = true;
+            finished(outcomes[i]);
+        }
+    }
     for (const FileOutcome& o : outcomes) {
         switch (o.kind) {
             case FileOutcome::Kind::Converted: ++summary.converted; break;

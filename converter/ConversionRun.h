@@ -8,7 +8,8 @@ class TemporaryFiles;
 
 // Converts every file that options name: lists the source, names all outputs, then lets
 // options.jobs workers (each holding one image at a time) read, filter and write the files,
-// outputs going through temporary files. A file that fails is reported and the run goes on.
+// outputs going through temporary files. A file that fails is reported and the run goes on,
+// unless the destination is full or read-only: then no further file is taken (see RunStop).
 // Outputs and counts do not depend on the number of workers. Expects options checked by
 // CheckAndPrepare.
 RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps& steps,

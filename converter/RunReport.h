@@ -11,7 +11,17 @@ struct FileOutcome {
     std::string source;
     std::string detail;  // Converted: the output path; otherwise the reason
     bool renamed = false;
+    bool notTaken = false;  // Failed because the run stopped before taking the file
 };
+
+// Why a run stopped taking files before the end: the destination cannot take more outputs,
+// so every further file would only be read and encoded to fail the same way.
+enum class RunStop { None, DestinationFull, DestinationReadOnly };
+
+// The stop that a write failing with error calls for (ENOSPC and EDQUOT: full; EROFS).
+RunStop StopForWriteError(int error);
+// "the destination is full" or "... is read-only".
+std::string StopText(RunStop stop);
 
 struct RunSummary {
     size_t converted = 0;
@@ -19,6 +29,8 @@ struct RunSummary {
     size_t failed = 0;
     std::vector<std::pair<std::string, std::string>> renamed;  // source, output
     double seconds = 0;
+    RunStop stop = RunStop::None;
+    std::string stopError;  // the system's text for the error that stopped the run
 };
 
 // Where a run tells what happens. Called from worker threads: implementations serialise.
@@ -30,5 +42,8 @@ public:
     virtual void FileDone(const FileOutcome& outcome, size_t done, size_t total) = 0;
     // A problem that concerns no single file (an unreadable folder, the script's messages).
     virtual void Problem(const std::string& text) = 0;
+    // Once, when the destination stopped the run: after the files in hand have finished and
+    // before the notTaken files, which are reported as failed.
+    virtual void Stopped(RunStop stop, const std::string& error, size_t notTaken) = 0;
     virtual void Finished(const RunSummary& summary) = 0;
 };

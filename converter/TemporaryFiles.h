@@ -12,18 +12,20 @@ bool IsTemporaryFileName(const std::string& name);
 // The run's temporary outputs. Each output is written to a temporary file in its own folder and
 // renamed into place when complete; a signal handler thread can remove every temporary file and
 // stop all further creating and publishing, so an interrupted run leaves neither partial outputs
-// nor temporary files. All operations are thread-safe.
+// nor temporary files. All operations are thread-safe. Creating and publishing are virtual so
+// that tests can make the destination fail.
 class TemporaryFiles {
 public:
     TemporaryFiles();
+    virtual ~TemporaryFiles() = default;
 
     // Creates an empty temporary file in folder, with the mode a new file gets under the
     // process's umask. Returns its descriptor and sets path, or returns -1 with errno
     // (ECANCELED after Stop).
-    int Create(const std::string& folder, std::string& path);
+    virtual int Create(const std::string& folder, std::string& path);
     // Moves the finished temporary file to finalPath. With replace false an existing file is
     // kept: the result is then EEXIST and the temporary file is removed. Returns 0 or an errno.
-    int Publish(const std::string& path, const std::string& finalPath, bool replace);
+    virtual int Publish(const std::string& path, const std::string& finalPath, bool replace);
     // Removes a temporary file that will not be published.
     void Discard(const std::string& path);
 

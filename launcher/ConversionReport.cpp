@@ -40,6 +40,21 @@ QString PathText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+// Why the converter stopped taking files, as a sentence; empty when it did not.
+QString StopSentence(const ConversionProgress& progress) {
+    const std::optional<StoppedRecord>& stopped = progress.Stopped();
+    if (!stopped) return {};
+    const QString error = QString::fromLocal8Bit(stopped->error.data(),
+                                                 static_cast<qsizetype>(stopped->error.size()));
+    switch (stopped->reason) {
+        case StoppedRecord::Reason::DestinationFull:
+            return Tr("Stopped because the destination is full (%1).").arg(error);
+        case StoppedRecord::Reason::DestinationReadOnly:
+            return Tr("Stopped because the destination is read-only (%1).").arg(error);
+    }
+    return {};
+}
+
 }  // namespace
 
 ConversionReport MakeConversionReport(const ConversionProgress& progress, bool stopRequested,
@@ -47,9 +62,11 @@ ConversionReport MakeConversionReport(const ConversionProgress& progress, bool s
     ConversionReport report;
     if (const std::optional<SummaryRecord>& summary = progress.Summary()) {
         // The run got to its end, even if "Stop" came too late to matter.
-        report.problems = summary->failed > 0;
-        report.caption = Tr("Conversion finished");
+        report.problems = summary->failed > 0 || progress.Stopped();
+        const QString stop = StopSentence(progress);
+        report.caption = stop.isEmpty() ? Tr("Conversion finished") : Tr("Conversion stopped");
         report.text = Counts(summary->converted, summary->skipped, summary->failed) + '.';
+        if (!stop.isEmpty()) report.text = stop + ' ' + report.text;
         if (summary->renamed > 0) {
             report.text += ' ' + Tr("%1 renamed because the name was taken.").arg(summary->renamed);
         }
@@ -68,6 +85,9 @@ ConversionReport MakeConversionReport(const ConversionProgress& progress, bool s
         } else {
             report.text = Tr("The converter stopped before the end (%1), after %2: %3.")
                               .arg(HowItEnded(endStatus), done, counts);
+        }
+        if (const QString stop = StopSentence(progress); !stop.isEmpty()) {
+            report.text = stop + ' ' + report.text;
         }
     }
 

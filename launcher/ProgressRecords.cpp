@@ -71,6 +71,12 @@ std::optional<FileRecord::Outcome> ParseOutcome(std::string_view field) {
     return std::nullopt;
 }
 
+std::optional<StoppedRecord::Reason> ParseStopReason(std::string_view field) {
+    if (field == "full") return StoppedRecord::Reason::DestinationFull;
+    if (field == "read-only") return StoppedRecord::Reason::DestinationReadOnly;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ProgressRecord> ParseProgressRecord(std::string_view line) {
@@ -97,6 +103,12 @@ std::optional<ProgressRecord> ParseProgressRecord(std::string_view line) {
         const std::optional<double> seconds = ParseSeconds(f[5]);
         if (!seconds) return std::nullopt;
         return SummaryRecord{*counts[0], *counts[1], *counts[2], *counts[3], *seconds};
+    }
+    if (f[0] == "stopped" && f.size() >= 3) {
+        const std::optional<StoppedRecord::Reason> reason = ParseStopReason(f[1]);
+        std::optional<std::string> error = Unescape(f[2]);
+        if (!reason || !error) return std::nullopt;
+        return StoppedRecord{*reason, std::move(*error)};
     }
     return std::nullopt;
 }
@@ -149,5 +161,7 @@ void ConversionProgress::Apply(const ProgressRecord& record) {
         }
     } else if (const auto* summary = std::get_if<SummaryRecord>(&record)) {
         m_Summary = *summary;
+    } else if (const auto* stopped = std::get_if<StoppedRecord>(&record)) {
+        m_Stopped = *stopped;
     }
 }

@@ -11,6 +11,8 @@
 // tab, a tab, line feed or backslash inside a field escaped as \t, \n, \\:
 //   count N
 //   file DONE OUTCOME SOURCE DETAIL      OUTCOME: converted, skipped or failed
+//   stopped REASON ERROR                 REASON: full or read-only (the destination's);
+//                                        ERROR: the system's text
 //   summary CONVERTED SKIPPED FAILED RENAMED SECONDS
 
 struct CountRecord {
@@ -36,7 +38,15 @@ struct SummaryRecord {
     bool operator==(const SummaryRecord&) const = default;
 };
 
-using ProgressRecord = std::variant<CountRecord, FileRecord, SummaryRecord>;
+// The destination took no more outputs, so the run took no more files.
+struct StoppedRecord {
+    enum class Reason { DestinationFull, DestinationReadOnly };
+    Reason reason = Reason::DestinationFull;
+    std::string error;
+    bool operator==(const StoppedRecord&) const = default;
+};
+
+using ProgressRecord = std::variant<CountRecord, FileRecord, SummaryRecord, StoppedRecord>;
 
 // One line without its line feed. std::nullopt for anything that is not a well-formed record:
 // an unknown kind or outcome, a missing field, a number that is not plain decimal digits, an
@@ -86,6 +96,8 @@ public:
     const std::vector<Failure>& Failures() const { return m_Failures; }
     // The converter's own summary, which arrives only when a run ends normally.
     const std::optional<SummaryRecord>& Summary() const { return m_Summary; }
+    // Why the converter stopped taking files, when it did.
+    const std::optional<StoppedRecord>& Stopped() const { return m_Stopped; }
 
 private:
     std::optional<size_t> m_Total;
@@ -95,4 +107,5 @@ private:
     size_t m_Skipped = 0;
     std::vector<Failure> m_Failures;
     std::optional<SummaryRecord> m_Summary;
+    std::optional<StoppedRecord> m_Stopped;
 };

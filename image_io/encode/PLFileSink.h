@@ -23,6 +23,9 @@ public:
     uint64_t Tell() const { return m_FilePos + m_Buffer.size(); }
     uint64_t Size() const { return m_FileSize > Tell() ? m_FileSize : Tell(); }
     bool Failed() const { return m_Errno != 0; }
+    // The errno of the first failed write, 0 if none: lets a caller tell a full disk from
+    // other failures without reading the message.
+    int Error() const { return m_Errno; }
     int Fd() const { return m_Fd; }
 
     // Flushes and throws PLTextException (code 4, the system's error text) when any write failed.

@@ -74,6 +74,41 @@ TEST(ConsoleReporter, QuietKeepsOnlyFailuresAndVerboseListsEveryFile) {
     }
 }
 
+TEST(ConsoleReporter, SaysOnceWhyTheRunStoppedAndNotPerUntakenFile) {
+    for (bool verbose : {false, true}) {
+        Files f;
+        ConverterOptions o;
+        o.progress = ProgressMode::Lines;
+        o.quiet = true;
+        o.verbose = verbose;
+        ConsoleReporter reporter(o, f.out, f.err, false);
+        reporter.Started(3);
+        reporter.FileDone(
+            {FileOutcome::Kind::Failed, "a.png", "Writing failed: Read-only file system"}, 1, 3);
+        reporter.Stopped(RunStop::DestinationReadOnly, "Read-only file system", 2);
+        for (size_t done : {2, 3}) {
+            reporter.FileDone(
+                {FileOutcome::Kind::Failed, std::to_string(done) + ".png",
+                 "not converted: the destination is read-only (Read-only file system)", false,
+                 true},
+                done, 3);
+        }
+        const std::string out = Contents(f.out);
+        EXPECT_NE(out.find("\nstopped\tread-only\tRead-only file "
+                           "system\nfile\t2\tfailed\t2.png\tnot converted"),
+                  std::string::npos)
+            << out;
+        const std::string err = Contents(f.err);
+        EXPECT_NE(err.find("pixmill: a.png: Writing failed"), std::string::npos) << err;
+        EXPECT_NE(
+            err.find("pixmill: stopped: the destination is read-only (Read-only file system); "
+                     "2 files not converted\n"),
+            std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("3.png: not converted") != std::string::npos, verbose) << err;
+    }
+}
+
 TEST(ConsoleReporter, FormatsDurations) {
     EXPECT_EQ(FormatDuration(0), "0:00");
     EXPECT_EQ(FormatDuration(65.4), "1:05");

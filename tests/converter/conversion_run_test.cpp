@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -34,11 +37,20 @@ public:
         std::lock_guard lock(mutex);
         problems.push_back(text);
     }
+    void Stopped(RunStop s, const std::string& error, size_t notTaken) override {
+        stops.push_back({s, error, notTaken});
+    }
     void Finished(const RunSummary&) override { finished = true; }
 
+    struct Stop {
+        RunStop stop;
+        std::string error;
+        size_t notTaken;
+    };
     std::mutex mutex;
     size_t started = 0, lastDone = 0;
     bool finished = false;
+    std::vector<Stop> stops;
     std::map<std::string, FileOutcome> outcomes;
     std::vector<std::string> problems;
 };
@@ -58,9 +70,14 @@ protected:
     }
 
     RunSummary Run(const ConverterOptions& options, const ConversionSteps& steps = FakeSteps()) {
+        TemporaryFiles temporaries;
+        return Run(options, temporaries, steps);
+    }
+
+    RunSummary Run(const ConverterOptions& options, TemporaryFiles& temporaries,
+                   const ConversionSteps& steps = FakeSteps()) {
         ConverterOptions o = options;
         EXPECT_EQ(CheckAndPrepare(o), "");
-        TemporaryFiles temporaries;
         reporter = std::make_unique<RecordingReporter>();
         return RunConversion(o, steps, temporaries, *reporter);
     }
@@ -237,6 +254,99 @@ TEST_F(ConversionRunTest, AnOutputFolderThatCannotBeMadeFailsItsFilesOnly) {
     const FileOutcome& b = reporter->outcomes[(In() / "sub/b.png").string()];
     EXPECT_NE(b.detail.find("cannot create folder"), std::string::npos) << b.detail;
     EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"a-2.bmp", "sub"}));
+}
+
+// A destination that takes the first output and refuses the rest with error: creating the
+// temporary file, writing it (into /dev/full, a real ENOSPC from the encoder's writes) or
+// renaming it into place fails.
+class RefusingDestination : public TemporaryFiles {
+public:
+    enum class Step { Create, Write, Publish };
+    RefusingDestination(Step step, int error) : m_Step(step), m_Error(error) {}
+
+    int Create(const std::string& folder, std::string& path) override {
+        if (++creates == 1 || m_Step == Step::Publish) return TemporaryFiles::Create(folder, path);
+        if (m_Step == Step::Create) {
+            errno = m_Error;
+            return -1;
+        }
+        const int fd = TemporaryFiles::Create(folder, path);
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (fd >= 0 && full >= 0) ::dup2(full, fd);
+        if (full >= 0) ::close(full);
+        return fd;
+    }
+
+    int Publish(const std::string& path, const std::string& finalPath, bool replace) override {
+        if (m_Step != Step::Publish || ++m_Publishes == 1)
+            return TemporaryFiles::Publish(path, finalPath, replace);
+        Discard(path);
+        return m_Error;
+    }
+
+    std::atomic<int> creates{0};
+
+private:
+    Step m_Step;
+    int m_Error;
+    std::atomic<int> m_Publishes{0};
+};
+
+TEST_F(ConversionRunTest, AFullOrReadOnlyDestinationStopsTheRunOtherWriteErrorsFailTheFileOnly) {
+    using Step = RefusingDestination::Step;
+    struct Case {
+        Step step;
+        int error;
+        RunStop stop;
+        const char* reason;  // of the files not taken
+    } cases[] = {
+        {Step::Write, ENOSPC, RunStop::DestinationFull,
+         "not converted: the destination is full (No space left on device)"},
+        {Step::Create, EDQUOT, RunStop::DestinationFull,
+         "not converted: the destination is full (Disk quota exceeded)"},
+        {Step::Publish, ENOSPC, RunStop::DestinationFull,
+         "not converted: the destination is full (No space left on device)"},
+        {Step::Create, EROFS, RunStop::DestinationReadOnly,
+         "not converted: the destination is read-only (Read-only file system)"},
+        {Step::Create, EACCES, RunStop::None, ""},
+        {Step::Publish, EIO, RunStop::None, ""},
+    };
+    constexpr size_t kFiles = 10;
+    for (size_t i = 0; i < kFiles; ++i)
+        WriteText(In() / ("p" + std::to_string(i) + ".png"), "FAKE 2 2 1 2 3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SystemErrorText(c.error));
+        if (c.step == Step::Write && ::access("/dev/full", W_OK) != 0) continue;
+        fs::remove_all(Out());
+        RefusingDestination destination(c.step, c.error);
+        const ConverterOptions o = Options();
+        const RunSummary s = Run(o, destination);
+        EXPECT_EQ(s.converted, 1u);
+        EXPECT_EQ(s.failed, kFiles - 1);
+        EXPECT_EQ(s.stop, c.stop);
+        EXPECT_EQ(Tree(Out()).size(), 1u) << "no partial or temporary file";
+        size_t notTaken = 0;
+        for (const auto& [source, outcome] : reporter->outcomes) {
+            if (!outcome.notTaken) continue;
+            ++notTaken;
+            EXPECT_EQ(outcome.kind, FileOutcome::Kind::Failed);
+            EXPECT_EQ(outcome.detail, c.reason);
+        }
+        EXPECT_EQ(reporter->lastDone, kFiles);
+        if (c.stop == RunStop::None) {
+            EXPECT_TRUE(reporter->stops.empty());
+            EXPECT_EQ(notTaken, 0u);
+            EXPECT_EQ(destination.creates, static_cast<int>(kFiles));
+            continue;
+        }
+        ASSERT_EQ(reporter->stops.size(), 1u);
+        EXPECT_EQ(reporter->stops[0].stop, c.stop);
+        EXPECT_EQ(reporter->stops[0].error, SystemErrorText(c.error));
+        EXPECT_EQ(reporter->stops[0].notTaken, notTaken);
+        // Only the files in hand when the destination refused were tried after it.
+        EXPECT_GE(notTaken, kFiles - 1 - static_cast<size_t>(o.jobs));
+        EXPECT_EQ(destination.creates, static_cast<int>(kFiles - notTaken));
+    }
 }
 
 TEST(TemporaryFiles, StopRemovesUnpublishedFilesAndRefusesMore) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -332,6 +334,99 @@ TEST_F(PixmillRun, ExitsWithTwoOnUsageErrors) {
     ProcessResult version = Pixmill({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "pixmill 2.0.0.1\n");
+}
+
+// Absolute, as the process runner does not search PATH.
+std::string Tool(const char* name) {
+    for (const char* folder : {"/usr/bin/", "/bin/"}) {
+        if (::access((std::string(folder) + name).c_str(), X_OK) == 0)
+            return folder + std::string(name);
+    }
+    return {};
+}
+
+// Runs pixmill with DEST on a fresh tmpfs of its own, mounted in a private mount namespace so
+// nothing leaks, and copies what it left there to keep before the mount goes with the
+// namespace. Empty when this machine does not let the test mount (not root, no namespaces).
+std::optional<ProcessResult> PixmillOnTmpfs(const std::string& mountOptions, const fs::path& dest,
+                                            const fs::path& keep, std::vector<std::string> args) {
+    const std::string unshare = Tool("unshare");
+    if (unshare.empty() || ::access("/bin/sh", X_OK) != 0) return std::nullopt;
+    const char* script =
+        "mount -t tmpfs -o \"$0\" tmpfs \"$1\" || exit 99; dest=$1; keep=$2; shift 2; "
+        "\"$@\"; rc=$?; cp -a \"$dest/.\" \"$keep/\" && exit $rc";
+    fs::create_directories(dest);
+    fs::create_directories(keep);
+    args.insert(args.begin(), {unshare, "-m", "/bin/sh", "-c", script, mountOptions, dest.string(),
+                               keep.string(), PIXMILL_EXE});
+    ProcessResult r = RunProcess(args);
+    if (r.exitCode == 99 || (r.exitCode == 1 && r.err.find("unshare") != std::string::npos))
+        return std::nullopt;
+    return r;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(PixmillRun, AFullOrReadOnlyDestinationStopsTheRunOnce) {
+    // Noise does not compress: every PNG output takes about 48 x 48 x 3 bytes.
+    constexpr int kFiles = 30;
+    std::mt19937 random(7);
+    for (int i = 0; i < kFiles; ++i) {
+        PLAnyBmp noise;
+        noise.Allocate(48, 48, PLPixelFormat::X8R8G8B8);
+        for (int y = 0; y < 48; ++y) {
+            for (uint8_t* p = noise.Rows()[y]; p < noise.Rows()[y] + 4 * 48; ++p)
+                *p = static_cast<uint8_t>(random());
+        }
+        WriteImage(In() / ("p" + std::to_string(100 + i) + ".png"), PLPNGEncoder(false), noise);
+    }
+    struct Case {
+        const char* mountOptions;
+        const char* message;
+        const char* record;
+    } cases[] = {
+        {"size=48k", "stopped: the destination is full (No space left on device)",
+         "stopped\tfull\t"},
+        {"ro", "stopped: the destination is read-only (Read-only file system)",
+         "stopped\tread-only\t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mountOptions);
+        const fs::path kept = m_Dir.Path() / "kept" / c.mountOptions;
+        const std::optional<ProcessResult> run = PixmillOnTmpfs(
+            c.mountOptions, Out(), kept, {In(), Out(), "-png", "--jobs=2", "--progress=lines"});
+        if (!run) GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
+        const ProcessResult& r = *run;
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(Occurrences(r.err, c.message), 1u) << r.err;
+        EXPECT_EQ(Occurrences(r.out, c.record), 1u) << r.out;
+        // Only the files in hand when the destination refused failed with their own message.
+        EXPECT_LE(Occurrences(r.err, (In() / "p").string()), 2u) << r.err;
+
+        const std::vector<std::string> written = Tree(kept);
+        EXPECT_LT(written.size(), static_cast<size_t>(kFiles));
+        for (const std::string& name : written) {
+            EXPECT_FALSE(IsTemporaryFileName(name)) << name;
+            PLAnyBmp back;
+            EXPECT_NO_THROW(ReadBack(kept / name, back)) << name << " is not complete";
+        }
+        const size_t notConverted = Occurrences(r.out, "\tfailed\t");
+        EXPECT_EQ(written.size() + notConverted, static_cast<size_t>(kFiles)) << r.out;
+        EXPECT_GE(Occurrences(r.out, "\tnot converted: the destination is ") + 2, notConverted)
+            << r.out;
+        EXPECT_NE(r.out.find("\nsummary\t" + std::to_string(written.size()) + "\t0\t" +
+                             std::to_string(notConverted) + "\t0\t"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.err.find(std::to_string(written.size()) + " converted, 0 skipped, " +
+                             std::to_string(notConverted) + " failed"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 TEST_F(PixmillRun, ConvertsASingleFileSource) {

@@ -26,6 +26,10 @@ TEST(ParseProgressRecord, ReadsEveryKindAndUnescapesFields) {
         {"file\t4\tfailed\t/in/\xff\xfe.png\t",
          FileRecord{4, Outcome::Failed, "/in/\xff\xfe.png", ""}},
         {"summary\t7\t2\t1\t3\t12.50", SummaryRecord{7, 2, 1, 3, 12.5}},
+        {"stopped\tfull\tNo space left on device",
+         StoppedRecord{StoppedRecord::Reason::DestinationFull, "No space left on device"}},
+        {"stopped\tread-only\tRead-only file system\tmore",
+         StoppedRecord{StoppedRecord::Reason::DestinationReadOnly, "Read-only file system"}},
         // Fields a later converter may add are passed over.
         {"count\t5\tmore", CountRecord{5}},
         {"summary\t0\t0\t0\t0\t0\textra", SummaryRecord{0, 0, 0, 0, 0}},
@@ -55,6 +59,8 @@ TEST(ParseProgressRecord, RefusesWhatIsNoRecord) {
         "summary\t1\t2\t3\t4\tnan",
         "summary\t1\t2\t3\t4\t-1.0",
         "summary\t1\t2\t3\t4\t1e999",
+        "stopped\tfull",
+        "stopped\tbored\tNo reason",
         "pixmill: 3 converted, 0 skipped, 0 failed, 0 renamed in 0.1 s",
     };
     for (const char* line : lines) EXPECT_EQ(ParseProgressRecord(line), std::nullopt) << line;
@@ -132,6 +138,10 @@ TEST(ConversionProgress, CountsOutcomesKeepsFailuresAndTheHighestDone) {
                                                         {"/in/d.jpg", "no memory"}}));
     EXPECT_EQ(progress.Summary(), std::nullopt);
 
+    EXPECT_EQ(progress.Stopped(), std::nullopt);
+    const StoppedRecord stopped{StoppedRecord::Reason::DestinationFull, "Disk quota exceeded"};
+    progress.Apply(stopped);
+    EXPECT_EQ(progress.Stopped(), stopped);
     progress.Apply(SummaryRecord{1, 1, 2, 0, 0.5});
     EXPECT_EQ(progress.Summary(), (SummaryRecord{1, 1, 2, 0, 0.5}));
 }

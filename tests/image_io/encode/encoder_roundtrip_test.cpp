@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -282,6 +283,7 @@ TEST(Encoders, ReportAFullDisk) {
             EXPECT_EQ(e.Code(), PL_ERR_ACCESS);
             EXPECT_NE(e.Text().find("No space left on device"), std::string::npos) << e.Text();
         }
+        EXPECT_EQ(sink.Error(), ENOSPC);  // what the converter tells a full disk by
     }
     ::close(fd);
 }

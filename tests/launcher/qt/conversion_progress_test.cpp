@@ -111,6 +111,29 @@ TEST(MakeConversionReport, SaysHowTheRunEndedAndListsTheFailures) {
          Exited(1),
          {true, "Conversion finished", "0 images converted, 0 skipped, 1 failed.", failedDetails},
          "pixmill: /in/b.jpg: truncated file\n"},
+        {"DestinationFull",
+         {CountRecord{3}, converted, failed,
+          StoppedRecord{StoppedRecord::Reason::DestinationFull, "No space left on device"},
+          FileRecord{3, Outcome::Failed, "/in/c.png", "not converted"},
+          SummaryRecord{1, 0, 2, 0, 0.5}},
+         false,
+         Exited(1),
+         {true, "Conversion stopped",
+          "Stopped because the destination is full (No space left on device). "
+          "1 image converted, 0 skipped, 2 failed.",
+          failedDetails + "/in/c.png\n    not converted\n"}},
+        {"DestinationReadOnlyAndConverterDied",
+         {CountRecord{3}, failed,
+          StoppedRecord{StoppedRecord::Reason::DestinationReadOnly, "Read-only file system"}},
+         false,
+         Signalled(SIGKILL),
+         {true, "Conversion stopped",
+          QString("Stopped because the destination is read-only (Read-only file system). The "
+                  "converter stopped before the end (ended by signal %1, %2), after 2 of 3 "
+                  "images: 0 images converted, 0 skipped, 1 failed.")
+              .arg(SIGKILL)
+              .arg(strsignal(SIGKILL)),
+          failedDetails}},
         {"EndUnknown",
          {},
          false,
