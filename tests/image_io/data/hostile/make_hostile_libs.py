@@ -126,8 +126,8 @@ def grey_tags(width, height, compression=1):
 
 
 def tiff_files():
-    # One LZW strip of 8192 rows of 65536 pixels that holds 16 bytes.
-    write("tiff_strip_rows.tif", tiff_file(grey_tags(65536, 8192, compression=5) + [
+    # One LZW strip of 8192 rows of 16384 pixels that holds 16 bytes.
+    write("tiff_strip_rows.tif", tiff_file(grey_tags(16384, 8192, compression=5) + [
         (273, LONG, ["@payload"]), (278, LONG, [8192]), (279, LONG, [16])], b"\x80" * 16))
     # A 16 x 16 image in one tile of 16384 x 16384 pixels that holds 16 bytes.
     write("tiff_tile_size.tif", tiff_file(grey_tags(16, 16) + [
