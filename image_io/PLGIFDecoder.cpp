@@ -6,6 +6,7 @@
 
 #include <gif_lib.h>
 
+#include "PLBitmapLimits.h"
 #include "PLErrorCodes.h"
 
 struct PLGIFDecoder::State {
@@ -31,6 +32,11 @@ struct PLGIFDecoder::State {
 namespace {
 
 using State = PLGIFDecoder::State;
+
+constexpr uint64_t kMaxPixelsPerByte = 4 * 4096;
+// A screen beyond this many pixels must be covered by at least 1/kMaxScreenToImage of image.
+constexpr uint64_t kMaxBackgroundPixels = uint64_t{1} << 24;
+constexpr uint64_t kMaxScreenToImage = 64;
 
 int ReadData(GifFileType* gif, GifByteType* out, int length) {
     auto* s = static_cast<State*>(gif->UserData);
@@ -118,6 +124,24 @@ PLBmpInfo PLGIFDecoder::ReadHeader(PLDataSource& source) {
     if (s->transparent > 255) s->transparent = -1;
 
     const PLPixelFormat& format = s->transparent >= 0 ? PLPixelFormat::A8R8G8B8 : PLPixelFormat::I8;
+
+    // The image comes from the LZW data in the rest of the file, where a code of at least two
+    // bits stands for at most 4096 pixels: rows beyond that are cut short for certain. The
+    // screen around the image is only background, so a vast one around a small image is
+    // refused rather than painted.
+    const uint64_t visibleRows = std::clamp(s->screenHeight - image.Top, 0, image.Height);
+    const uint64_t visibleColumns = std::clamp(s->screenWidth - image.Left, 0, image.Width);
+    const uint64_t screenPixels = uint64_t(s->screenWidth) * uint64_t(s->screenHeight);
+    if (visibleRows * uint64_t(image.Width) > uint64_t{s->size - s->pos} * kMaxPixelsPerByte) {
+        raiseEndOfFile();
+    }
+    PLCheckedPixelBlockBytes(s->screenWidth, s->screenHeight,
+                             PLUnpaddedRowBytes(s->screenWidth, format.BitsPerPixel()));
+    if (screenPixels > kMaxBackgroundPixels &&
+        screenPixels / kMaxScreenToImage > visibleRows * visibleColumns) {
+        raiseError(PL_ERR_FORMAT_UNKNOWN,
+                   "GIF decoder: the screen is out of all proportion to the image.");
+    }
     return PLBmpInfo({s->screenWidth, s->screenHeight}, {0, 0}, format);
 }
 

@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "PLBitmapLimits.h"
 #include "PLByteOrder.h"
 #include "PLErrorCodes.h"
 
@@ -190,6 +191,19 @@ PLBmpInfo PLJPEGDecoder::ReadHeader(PLDataSource& source) {
     }
     const PLPixelFormat& format =
         c.out_color_space == JCS_GRAYSCALE ? PLPixelFormat::L8 : PLPixelFormat::R8G8B8;
+    // A bitmap beyond the ceiling is refused as such, before the data is weighed.
+    PLCheckedPixelBlockBytes(static_cast<int>(c.output_width), static_cast<int>(c.output_height),
+                             PLUnpaddedRowBytes(c.output_width, format.BitsPerPixel()));
+    if (!c.arith_code) {
+        // Every Huffman-coded block costs at least one bit, so a file shorter than its blocks
+        // is cut short for certain. Saying so now spares decoding (and, for a progressive
+        // file, holding the coefficients of) an image the data cannot describe.
+        uint64_t blocks = 0;
+        for (int i = 0; i < c.num_components; ++i) {
+            blocks += uint64_t{c.comp_info[i].width_in_blocks} * c.comp_info[i].height_in_blocks;
+        }
+        if (blocks > uint64_t{source.GetRemaining()} * 8) raiseEndOfFile();
+    }
     return PLBmpInfo({static_cast<int>(c.output_width), static_cast<int>(c.output_height)},
                      resolution, format);
 }

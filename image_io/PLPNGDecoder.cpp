@@ -1,5 +1,6 @@
 #include "PLPNGDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <png.h>
@@ -25,6 +26,26 @@ namespace {
 
 using State = PLPNGDecoder::State;
 
+// No chunk we read needs more than this; libpng refuses larger chunk buffers up front instead of
+// allocating what a corrupt length claims and then finding the file too short.
+constexpr size_t kMaxChunkBytes = size_t{8} << 20;
+constexpr size_t kChunkSlack = 1024;
+// Ancillary chunks libpng keeps (text, palettes, unknown ones) per file.
+constexpr png_uint_32 kMaxCachedChunks = 128;
+
+// Ancillary chunks the reader never uses: skipped unread, so that a corrupt one costs nothing.
+constexpr png_byte kIgnoredChunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0"
+    "sCAL\0sBIT\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+
+void LimitChunks(State* s) {
+    png_set_chunk_malloc_max(s->png, std::min(kMaxChunkBytes, s->size) + kChunkSlack);
+    png_set_chunk_cache_max(s->png, kMaxCachedChunks);
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks,
+                                static_cast<int>(sizeof kIgnoredChunks / 5));
+}
+
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
     auto* s = static_cast<State*>(png_get_error_ptr(png));
     std::snprintf(s->message, sizeof s->message, "%s", message ? message : "unknown error");
@@ -48,6 +69,7 @@ void ReadData(png_structp png, png_bytep out, size_t length) {
 bool ReadInfo(State* s, int* components) {
     if (setjmp(png_jmpbuf(s->png))) return false;
     png_set_read_fn(s->png, s, ReadData);
+    LimitChunks(s);
     png_read_info(s->png, s->info);
 
     const int colorType = png_get_color_type(s->png, s->info);

@@ -17,6 +17,10 @@ namespace {
 
 enum class Layout { Bilevel, Grey, GreyAlpha, Palette, Rgb, Rgba };
 
+// The tile buffer may exceed this only while it stays within a few times the band it fills.
+constexpr uint64_t kMaxTileBufferBytes = uint64_t{16} << 20;
+constexpr uint64_t kMaxTileToBand = 4;
+
 }  // namespace
 
 struct PLTIFFDecoder::State {
@@ -31,6 +35,7 @@ struct PLTIFFDecoder::State {
     uint16_t bitsPerSample = 0;
     uint16_t samplesPerPixel = 0;
     bool minIsWhite = false;
+    bool separate = false;  // one plane per sample
     Layout layout = Layout::Grey;
     PLPixel32 palette[256];
 
@@ -168,9 +173,7 @@ PLBmpInfo PLTIFFDecoder::ReadHeader(PLDataSource& source) {
     }
     if (!TIFFIsCODECConfigured(compression)) Unsupported("this compression is not supported.");
     if (sampleFormat != SAMPLEFORMAT_UINT) Unsupported("only unsigned integer samples are supported.");
-    if (planar != PLANARCONFIG_CONTIG && s->samplesPerPixel > 1) {
-        Unsupported("separate sample planes are not supported.");
-    }
+    s->separate = planar == PLANARCONFIG_SEPARATE && s->samplesPerPixel > 1;
 
     const uint16_t bits = s->bitsPerSample;
     const uint16_t spp = s->samplesPerPixel;
@@ -213,6 +216,8 @@ PLBmpInfo PLTIFFDecoder::ReadHeader(PLDataSource& source) {
         if (compression != COMPRESSION_JPEG || spp != 3 || bits != 8) {
             Unsupported("YCbCr is supported inside JPEG compression only.");
         }
+        // libtiff converts YCbCr to RGB only where the samples are interleaved.
+        if (s->separate) Unsupported("separate YCbCr planes are not supported.");
         if (!TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB)) {
             RaiseLibraryError("cannot convert YCbCr.");
         }
@@ -312,6 +317,37 @@ void PLTIFFDecoder::ConvertRow(const uint8_t* src, uint8_t* dst) const {
     }
 }
 
+void PLTIFFDecoder::StorePlaneRow(const uint8_t* src, int plane, uint8_t* dst) const {
+    const State& s = *m_State;
+    const int bits = s.bitsPerSample;
+    const size_t w = s.width;
+    if (s.layout == Layout::GreyAlpha) {
+        for (size_t x = 0; x < w; ++x, dst += 4) {
+            uint8_t v = Sample(src, x, bits, true);
+            if (plane == 1) {
+                dst[3] = v;
+            } else {
+                if (s.minIsWhite) v = static_cast<uint8_t>(255 - v);
+                dst[0] = dst[1] = dst[2] = v;
+            }
+        }
+        return;
+    }
+    // Red, green and blue land in reverse order, alpha last.
+    const size_t outBytes = s.layout == Layout::Rgba ? 4 : 3;
+    const size_t channel = plane < 3 ? 2 - plane : 3;
+    dst += channel;
+    for (size_t x = 0; x < w; ++x, dst += outBytes) *dst = Sample(src, x, bits, true);
+}
+
+void PLTIFFDecoder::StoreRow(const uint8_t* src, int plane, uint8_t* dst) const {
+    if (m_State->separate) {
+        StorePlaneRow(src, plane, dst);
+    } else {
+        ConvertRow(src, dst);
+    }
+}
+
 void PLTIFFDecoder::GetImage(PLBmp& bmp) {
     State* s = m_State.get();
     TIFF* tif = s->tif;
@@ -322,71 +358,91 @@ void PLTIFFDecoder::GetImage(PLBmp& bmp) {
         bmp.AssignPalette(entries);
     }
 
-    const uint64_t packedRow = (uint64_t{s->width} * s->samplesPerPixel * s->bitsPerSample + 7) / 8;
+    // With separate planes a scan line holds one sample per pixel.
+    const uint64_t samplesPerRow = s->separate ? 1 : s->samplesPerPixel;
+    const uint64_t packedRow = (uint64_t{s->width} * samplesPerRow * s->bitsPerSample + 7) / 8;
     const uint64_t scanline = TIFFScanlineSize64(tif);
     if (scanline == 0 || scanline < packedRow) RaiseLibraryError("unexpected scan line size.");
-
-    // Decode a band of whole scan lines at a time (a strip, or a row of tiles), then convert.
-    uint32_t bandRows;
-    const bool tiled = TIFFIsTiled(tif);
-    uint32_t tileWidth = 0, tileLength = 0;
-    if (tiled) {
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
-        if (tileWidth == 0 || tileLength == 0) RaiseLibraryError("invalid tile size.");
-        if (uint64_t{tileWidth} * s->samplesPerPixel * s->bitsPerSample % 8 != 0) {
-            Unsupported("tiles that do not start on whole bytes are not supported.");
-        }
-        bandRows = std::min(tileLength, s->height);
+    if (scanline > kMaxBitmapBlockBytes) PLThrowOutOfMemory();
+    const int planes = !s->separate                     ? 1
+                       : s->layout == Layout::GreyAlpha ? 2
+                       : s->layout == Layout::Rgba      ? 4
+                                                        : 3;
+    if (TIFFIsTiled(tif)) {
+        ReadTiles(bmp, scanline, planes);
     } else {
-        uint32_t rowsPerStrip = 0;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        bandRows = std::clamp<uint32_t>(rowsPerStrip, 1, s->height);
+        ReadStrips(bmp, scanline, planes);
     }
-    // A whole tile is decoded even where it reaches beyond the image.
-    const uint64_t bandBytes = scanline * (tiled ? uint64_t{tileLength} : bandRows);
+}
+
+void PLTIFFDecoder::ReadStrips(PLBmp& bmp, uint64_t scanline, int planes) {
+    // A line at a time: a strip's decoded size comes from its tags, not from what it holds,
+    // and libtiff decodes strips line by line from the mapped file anyway.
+    State* s = m_State.get();
+    std::vector<uint8_t> row(scanline);
+    for (int plane = 0; plane < planes; ++plane) {
+        for (uint32_t y = 0; y < s->height; ++y) {
+            if (TIFFReadScanline(s->tif, row.data(), y, static_cast<uint16_t>(plane)) < 0) {
+                RaiseLibraryError("cannot read a strip.");
+            }
+            StoreRow(row.data(), plane, bmp.Rows()[y]);
+        }
+    }
+}
+
+void PLTIFFDecoder::ReadTiles(PLBmp& bmp, uint64_t scanline, int planes) {
+    // Decode a row of tiles at a time into a band of whole scan lines, then convert.
+    State* s = m_State.get();
+    TIFF* tif = s->tif;
+    uint32_t tileWidth = 0, tileLength = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+    if (tileWidth == 0 || tileLength == 0) RaiseLibraryError("invalid tile size.");
+    const uint64_t bitsPerPixel =
+        (s->separate ? 1 : uint64_t{s->samplesPerPixel}) * s->bitsPerSample;
+    if (uint64_t{tileWidth} * bitsPerPixel % 8 != 0) {
+        Unsupported("tiles that do not start on whole bytes are not supported.");
+    }
+    const uint32_t bandRows = std::min(tileLength, s->height);
+    const uint64_t bandBytes = scanline * bandRows;
     if (bandBytes > kMaxBitmapBlockBytes) PLThrowOutOfMemory();
     std::vector<uint8_t> band(bandBytes);
 
-    std::vector<uint8_t> tile;
-    uint64_t tileRowBytes = 0;
-    if (tiled) {
-        const uint64_t tileBytes = TIFFTileSize64(tif);
-        tileRowBytes = TIFFTileRowSize64(tif);
-        if (tileBytes == 0 || tileRowBytes == 0 || tileBytes < tileRowBytes * tileLength) {
-            RaiseLibraryError("invalid tile size.");
-        }
-        if (tileBytes > kMaxBitmapBlockBytes) PLThrowOutOfMemory();
-        tile.resize(tileBytes);
+    // Only the rows of a tile that lie in the image are decoded. A tile far wider than the
+    // image would still cost more than the image itself: no writer makes one.
+    const uint64_t tileBytes = TIFFTileSize64(tif);
+    const uint64_t tileRowBytes = TIFFTileRowSize64(tif);
+    if (tileBytes == 0 || tileRowBytes == 0 || tileBytes < tileRowBytes * tileLength) {
+        RaiseLibraryError("invalid tile size.");
     }
+    const uint64_t tileBufferBytes = tileRowBytes * bandRows;
+    if (tileBufferBytes > kMaxTileBufferBytes && tileBufferBytes > kMaxTileToBand * bandBytes) {
+        RaiseLibraryError("invalid tile size.");
+    }
+    std::vector<uint8_t> tile(tileBufferBytes);
 
-    const uint64_t bitsPerPixel = uint64_t{s->samplesPerPixel} * s->bitsPerSample;
-    for (uint32_t top = 0; top < s->height; top += bandRows) {
-        const uint32_t rows = std::min(bandRows, s->height - top);
-        if (tiled) {
+    for (int plane = 0; plane < planes; ++plane) {
+        for (uint32_t top = 0; top < s->height; top += bandRows) {
+            const uint32_t rows = std::min(bandRows, s->height - top);
+            const auto wanted = static_cast<tmsize_t>(tileRowBytes * rows);
             for (uint32_t left = 0; left < s->width; left += tileWidth) {
-                const uint32_t index = TIFFComputeTile(tif, left, top, 0, 0);
-                if (TIFFReadEncodedTile(tif, index, tile.data(), static_cast<tmsize_t>(tile.size())) < 0) {
+                const uint32_t index =
+                    TIFFComputeTile(tif, left, top, 0, static_cast<uint16_t>(plane));
+                if (TIFFReadEncodedTile(tif, index, tile.data(), wanted) < 0) {
                     RaiseLibraryError("cannot read a tile.");
                 }
-                // Tile widths are multiples of 16, so every tile starts on a whole byte.
                 const uint32_t columns = std::min(tileWidth, s->width - left);
                 const uint64_t offset = uint64_t{left} * bitsPerPixel / 8;
-                const uint64_t bytes = std::min<uint64_t>((uint64_t{columns} * bitsPerPixel + 7) / 8,
-                                                          tileRowBytes);
+                const uint64_t bytes =
+                    std::min<uint64_t>((uint64_t{columns} * bitsPerPixel + 7) / 8, tileRowBytes);
                 for (uint32_t r = 0; r < rows; ++r) {
                     std::memcpy(band.data() + r * scanline + offset, tile.data() + r * tileRowBytes,
                                 std::min(bytes, scanline - offset));
                 }
             }
-        } else {
-            const uint32_t strip = TIFFComputeStrip(tif, top, 0);
-            const tmsize_t wanted = static_cast<tmsize_t>(rows * scanline);
-            if (strip >= TIFFNumberOfStrips(tif) ||
-                TIFFReadEncodedStrip(tif, strip, band.data(), wanted) < wanted) {
-                RaiseLibraryError("cannot read a strip.");
+            for (uint32_t r = 0; r < rows; ++r) {
+                StoreRow(band.data() + r * scanline, plane, bmp.Rows()[top + r]);
             }
         }
-        for (uint32_t r = 0; r < rows; ++r) ConvertRow(band.data() + r * scanline, bmp.Rows()[top + r]);
     }
 }

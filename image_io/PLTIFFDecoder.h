@@ -30,7 +30,12 @@ public:
 
 private:
     [[noreturn]] void RaiseLibraryError(const char* fallback) const;
+    void ReadStrips(PLBmp& bmp, uint64_t scanline, int planes);
+    void ReadTiles(PLBmp& bmp, uint64_t scanline, int planes);
+    // Converts one decoded scan line (of all samples, or of one plane) into a bitmap row.
+    void StoreRow(const uint8_t* src, int plane, uint8_t* dst) const;
     void ConvertRow(const uint8_t* src, uint8_t* dst) const;
+    void StorePlaneRow(const uint8_t* src, int plane, uint8_t* dst) const;
 
     std::unique_ptr<State> m_State;
 };

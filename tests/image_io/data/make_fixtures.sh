@@ -58,6 +58,30 @@ pnmtotiff -indexbits=4 pal16.ppm > pal4.tif
 convert rgba.pam -compress LZW -define tiff:alpha=unassociated rgba.tif
 rm -f rgb_base.tif
 
+# TIFF with separate sample planes, each beside its twin with interleaved samples.
+planes() {  # name source options...
+    convert "$2" "${@:3}" -interlace plane "planes_$1.tif"
+    convert "$2" "${@:3}" "planes_$1_contig.tif"
+}
+planes rgb8_lzw rgb.ppm -compress lzw -define tiff:rows-per-strip=2
+planes rgb8_packbits rgb.ppm -compress rle
+planes rgb16_none rgb.ppm -depth 16 -compress none
+planes rgb8_zip_tiles rgb.ppm -scale 300% -compress zip -define tiff:tile-geometry=16x16
+planes rgba8_lzw rgba.pam -compress lzw -define tiff:alpha=unassociated
+planes rgba16_zip_tiles rgba.pam -scale 300% -depth 16 -compress zip \
+    -define tiff:alpha=unassociated -define tiff:tile-geometry=16x16
+# ImageMagick keeps grey with alpha interleaved: its planes are split by hand.
+for depth in 8 16; do
+    convert greya.pam -depth $depth -compress none -define tiff:alpha=unassociated \
+        "planes_greya${depth}_none_contig.tif"
+    python3 tiff_planes.py separate "planes_greya${depth}_none_contig.tif" "planes_greya${depth}_none.tif"
+done
+# Cut short: the blue plane's last strip, and its first strip missing; the same for the twin.
+python3 tiff_planes.py short planes_rgb8_lzw.tif planes_rgb8_lzw_short.tif 11
+python3 tiff_planes.py missing planes_rgb8_lzw.tif planes_rgb8_lzw_missing.tif 8
+python3 tiff_planes.py short planes_rgb8_lzw_contig.tif planes_rgb8_lzw_contig_short.tif 3
+python3 tiff_planes.py missing planes_rgb8_lzw_contig.tif planes_rgb8_lzw_contig_missing.tif 0
+
 # GIF: plain, interlaced, transparent, local colour table, image beyond the logical screen.
 convert pal16.ppm pal16.gif
 convert pal16.ppm -interlace GIF interlaced.gif
