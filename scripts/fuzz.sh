@@ -5,7 +5,9 @@
 #   <dir>/<target>/corpus     inputs that reached new code (seeded from the committed corpus)
 #   <dir>/<target>/findings   crash-*, leak-*, timeout-*, oom-* reproducers
 #   <dir>/<target>/log        libFuzzer's output
-# A summary line per target follows: runs, coverage at start and end, findings.
+#   <dir>/<target>/cpu        CPU seconds (user + system) of each run, a line a run
+# A summary line per target follows: CPU minutes, runs, coverage at start and end, findings.
+# Run it under nice to give the fuzzers only what the machine has spare.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]      (SECONDS defaults to 300)
 set -euo pipefail
@@ -45,9 +47,12 @@ run_one() {
   [[ ${dictionary[$t]} != - ]] && dict=(-dict="${dictionary[$t]}")
   # A single allocation above 512 MiB is a finding: no reader may ask for that on its own,
   # since the targets' bitmaps stay under 64 MiB. An input slower than 10 s is a hang.
-  build/fuzz/bin/"$t" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2560 -malloc_limit_mb=512 -print_final_stats=1 \
-    -artifact_prefix="$dir/findings/" "$dir/corpus" "${seeds[$t]}" > "$dir/log" 2>&1 || true
+  local TIMEFORMAT='%U %S'
+  { time build/fuzz/bin/"$t" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=2560 -malloc_limit_mb=512 -print_final_stats=1 \
+      -artifact_prefix="$dir/findings/" "$dir/corpus" "${seeds[$t]}" > "$dir/log" 2>&1 || true; } \
+    2> "$dir/time"
+  awk '{ printf "%.1f\n", $1 + $2 }' "$dir/time" >> "$dir/cpu"
 }
 
 echo "fuzz: ${#targets[@]} targets, $seconds s each, $jobs at a time, into $work"
@@ -59,12 +64,13 @@ for t in "${targets[@]}"; do
 done
 wait
 
-printf '%-22s %12s %10s %10s %9s\n' target runs cov-start cov-end findings
+printf '%-22s %8s %12s %10s %10s %9s\n' target cpu-min runs cov-start cov-end findings
 for t in "${targets[@]}"; do
   log="$work/$t/log"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   start=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$log" | head -1)
   end=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' "$log" | tail -1)
   found=$(find "$work/$t/findings" -type f | wc -l)
-  printf '%-22s %12s %10s %10s %9s\n' "$t" "${runs:-?}" "${start:-?}" "${end:-?}" "$found"
+  cpu=$(tail -1 "$work/$t/cpu" | awk '{ printf "%.1f", $1 / 60 }')
+  printf '%-22s %8s %12s %10s %10s %9s\n' "$t" "$cpu" "${runs:-?}" "${start:-?}" "${end:-?}" "$found"
 done
