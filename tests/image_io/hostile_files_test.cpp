@@ -104,7 +104,11 @@ private:
 std::vector<std::string> HostileFiles() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(DataPath("hostile"))) {
-        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+        // The scripts that wrote the files live beside them.
+        const auto extension = entry.path().extension();
+        if (entry.is_regular_file() && extension != ".py" && extension != ".sh") {
+            names.push_back(entry.path().filename().string());
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
