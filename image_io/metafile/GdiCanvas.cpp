@@ -19,6 +19,13 @@ constexpr double kPixelBudgetFloor = double(1 << 26);
 constexpr double kMaxDashes = 1 << 14;
 // The widest pen drawn, in surface pixels.
 constexpr double kMaxPenWidth = 1 << 20;
+// Pixels of the pattern brushes' bitmaps one playback may keep (16 MiB of surfaces).
+constexpr int64_t kPatternPixels = int64_t{1} << 22;
+// What decoding one bitmap pixel costs, in pixels of the budget: it is written three times
+// (colour indices or channels, then the surface) by code slower than cairo's. Run-length
+// pixels cost more: they are not paid for by bytes of the file, up to 128 of them a byte.
+constexpr double kDibPixelCost = 4.0;
+constexpr double kRunLengthDibPixelCost = 16.0;
 
 bool ValidExtent(PointD e) {
     return e.x != 0.0 && e.y != 0.0 && std::isfinite(e.x) && std::isfinite(e.y);
@@ -98,6 +105,7 @@ GdiCanvas::GdiCanvas(cairo_t* cr, int width, int height, const Affine& deviceToS
       m_PixelCentre{0.5, flippedSurface ? -0.5 : 0.5},
       m_Flipped(flippedSurface),
       m_PixelBudget(kPixelBudgetSurfaces * width * height + kPixelBudgetFloor),
+      m_PatternPixels(kPatternPixels),
       m_SegmentBudget(kSegmentBudget) {
     cairo_set_antialias(m_Cr, CAIRO_ANTIALIAS_NONE);
     cairo_identity_matrix(m_Cr);
@@ -228,7 +236,15 @@ void GdiCanvas::RestoreDC(int relative) {
 
 void GdiCanvas::StoreObject(size_t index, GdiObject object) {
     if (index >= kMaxObjects) return;
-    if (index >= m_Objects.size()) m_Objects.resize(index + 1);
+    if (index >= m_Objects.size()) {
+        for (size_t i = m_Objects.size(); i < index; ++i) m_FreeSlots.insert(m_FreeSlots.end(), i);
+        m_Objects.resize(index + 1);
+    }
+    if (object.kind == ObjectKind::Empty) {
+        m_FreeSlots.insert(index);
+    } else {
+        m_FreeSlots.erase(index);
+    }
     m_Objects[index] = std::move(object);
 }
 
@@ -253,14 +269,29 @@ void GdiCanvas::SelectStockObject(uint32_t id) {
 }
 
 void GdiCanvas::DeleteObject(size_t index) {
-    if (index < m_Objects.size()) m_Objects[index] = GdiObject{};
+    if (index < m_Objects.size()) StoreObject(index, GdiObject{});
 }
 
 size_t GdiCanvas::FirstFreeSlot() const {
-    for (size_t i = 0; i < m_Objects.size(); ++i) {
-        if (m_Objects[i].kind == ObjectKind::Empty) return i;
-    }
+    // Kept as a set: a scan of the table for every new object is quadratic in the records.
+    if (!m_FreeSlots.empty()) return *m_FreeSlots.begin();
     return m_Objects.size() < kMaxObjects ? m_Objects.size() : kMaxObjects;
+}
+
+// --- Bitmaps ---------------------------------------------------------------------------------
+
+DibImage GdiCanvas::LoadDib(const uint8_t* info, size_t infoBytes, const uint8_t* bits,
+                            size_t bitsBytes, bool pattern) {
+    bool compressed = false;
+    const int64_t pixels = DibPixels(info, infoBytes, bitsBytes, &compressed);
+    if (pixels == 0) return {};
+    if (pattern) {
+        if (pixels > m_PatternPixels) return {};
+        m_PatternPixels -= pixels;
+    }
+    const double cost = compressed ? kRunLengthDibPixelCost : kDibPixelCost;
+    if (!ChargePixels(double(pixels) * cost)) return {};
+    return DecodeDib(info, infoBytes, bits, bitsBytes);
 }
 
 // --- Budget ----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -21,8 +22,8 @@ namespace metafile {
 // raster operations other than copy, AND, OR, XOR (the last two as lighten and difference,
 // exact for black-and-white masks) and the pattern forms skip their record; bitmaps with
 // palette-index colour tables are skipped. Work is bounded by a budget of path segments and
-// of pixels touched (64 pictures' worth plus 2^26); once it is spent, the rest of the file
-// is not drawn.
+// of pixels touched (64 pictures' worth plus 2^26, bitmaps decoded included); once it is
+// spent, the rest of the file is not drawn.
 class GdiCanvas {
 public:
     // deviceToSurface maps the context's device pixels onto the cairo surface of width x height;
@@ -67,6 +68,13 @@ public:
     void DeleteObject(size_t index);
     // The lowest empty slot, or kMaxObjects when the table is full.
     size_t FirstFreeSlot() const;
+
+    // --- Bitmaps -----------------------------------------------------------------------------
+    // Decodes a record's bitmap (see DecodeDib), charging its pixels to the work budget. A
+    // pattern brush's bitmap is kept for the rest of the playback: those draw on a bound of
+    // their own as well. An empty image when the bitmap is not drawn or a budget is spent.
+    DibImage LoadDib(const uint8_t* info, size_t infoBytes, const uint8_t* bits, size_t bitsBytes,
+                     bool pattern);
 
     // --- Drawing (logical coordinates) --------------------------------------------------------
     void MoveTo(PointD p);
@@ -166,6 +174,7 @@ private:
     bool m_MappingDirty = true;
 
     std::vector<GdiObject> m_Objects;
+    std::set<size_t> m_FreeSlots;  // the empty entries of m_Objects
 
     bool m_InBracket = false;
     bool m_FigureOpen = false;
@@ -173,6 +182,7 @@ private:
     DevicePath m_Finished;  // the last completed path, for fill, stroke and clip
 
     double m_PixelBudget;
+    int64_t m_PatternPixels;
     size_t m_SegmentBudget;
     bool m_Exhausted = false;
 };
