@@ -19,6 +19,9 @@ constexpr double kPixelBudgetFloor = double(1 << 26);
 constexpr double kMaxDashes = 1 << 14;
 // The widest pen drawn, in surface pixels.
 constexpr double kMaxPenWidth = 1 << 20;
+// Clipping to a path costs cairo time in proportion to the clip already in force: each clip
+// operation charges the pieces (rectangles or path segments) that its clip has accumulated.
+constexpr double kClipBudget = double(1 << 19);
 // Pixels of the pattern brushes' bitmaps one playback may keep (16 MiB of surfaces).
 constexpr int64_t kPatternPixels = int64_t{1} << 22;
 // What decoding one bitmap pixel costs, in pixels of the budget: it is written three times
@@ -106,6 +109,7 @@ GdiCanvas::GdiCanvas(cairo_t* cr, int width, int height, const Affine& deviceToS
       m_Flipped(flippedSurface),
       m_PixelBudget(kPixelBudgetSurfaces * width * height + kPixelBudgetFloor),
       m_PatternPixels(kPatternPixels),
+      m_ClipBudget(kClipBudget),
       m_SegmentBudget(kSegmentBudget) {
     cairo_set_antialias(m_Cr, CAIRO_ANTIALIAS_NONE);
     cairo_identity_matrix(m_Cr);
@@ -527,8 +531,16 @@ void GdiCanvas::StrokeAndFillPath() {
     m_Finished.Clear();
 }
 
+bool GdiCanvas::ChargeClip(size_t pieces, bool replaces) {
+    if (m_Exhausted) return false;
+    m_State.clipPieces = (replaces ? 0.0 : m_State.clipPieces) + double(pieces);
+    m_ClipBudget -= m_State.clipPieces;
+    if (m_ClipBudget < 0.0) m_Exhausted = true;
+    return !m_Exhausted;
+}
+
 void GdiCanvas::SelectClipPath(uint32_t mode) {
-    if (m_Finished.Empty()) return;
+    if (m_Finished.Empty() || !ChargeClip(m_Finished.Size(), mode == 5)) return;
     if (mode == 5) cairo_reset_clip(m_Cr);
     cairo_set_fill_rule(m_Cr, m_State.winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     m_Finished.Emit(m_Cr);
@@ -537,6 +549,7 @@ void GdiCanvas::SelectClipPath(uint32_t mode) {
 }
 
 void GdiCanvas::IntersectClipRect(PointD a, PointD b) {
+    if (!ChargeClip(1, false)) return;
     DevicePath path;
     AddRectangle(path, a, b);
     cairo_set_fill_rule(m_Cr, CAIRO_FILL_RULE_WINDING);
@@ -545,6 +558,7 @@ void GdiCanvas::IntersectClipRect(PointD a, PointD b) {
 }
 
 void GdiCanvas::ExcludeClipRect(PointD a, PointD b) {
+    if (!ChargeClip(2, false)) return;
     DevicePath path;
     AddRectangle(path, a, b);
     path.MoveTo({-1.0, -1.0});
@@ -558,6 +572,7 @@ void GdiCanvas::ExcludeClipRect(PointD a, PointD b) {
 }
 
 void GdiCanvas::SelectClipRects(std::span<const PointD> corners, uint32_t mode) {
+    if (!ChargeClip(corners.size() / 2, mode == 5)) return;
     if (mode == 5) cairo_reset_clip(m_Cr);
     if (corners.size() < 2) return;
     DevicePath path;

@@ -21,9 +21,9 @@ namespace metafile {
 // text, regions and palettes are not drawn; the mix mode (ROP2) is always "copy pen"; bitmap
 // raster operations other than copy, AND, OR, XOR (the last two as lighten and difference,
 // exact for black-and-white masks) and the pattern forms skip their record; bitmaps with
-// palette-index colour tables are skipped. Work is bounded by a budget of path segments and
-// of pixels touched (64 pictures' worth plus 2^26, bitmaps decoded included); once it is
-// spent, the rest of the file is not drawn.
+// palette-index colour tables are skipped. Work is bounded by a budget of path segments, of
+// pixels touched (64 pictures' worth plus 2^26, bitmaps decoded included) and of clipping;
+// once one is spent, the rest of the file is not drawn.
 class GdiCanvas {
 public:
     // deviceToSurface maps the context's device pixels onto the cairo surface of width x height;
@@ -134,6 +134,7 @@ private:
         PointD windowOrg{0, 0}, windowExt{1, 1}, viewportOrg{0, 0}, viewportExt{1, 1};
         Affine world;
         PointD position{0, 0};
+        double clipPieces = 0.0;  // rectangles and segments the clip has accumulated
     };
 
     const Affine& LogicalToDevice();
@@ -158,6 +159,9 @@ private:
     bool Charge(const DevicePath& path, double margin = 0.0);
     bool ChargeSegments(size_t count);
     bool ChargePixels(double pixels);
+    // Charges a clip operation that adds pieces to the clip (or replaces it); false when the
+    // budget is spent.
+    bool ChargeClip(size_t pieces, bool replaces);
 
     cairo_t* m_Cr;
     int m_Width;
@@ -183,6 +187,7 @@ private:
 
     double m_PixelBudget;
     int64_t m_PatternPixels;
+    double m_ClipBudget;
     size_t m_SegmentBudget;
     bool m_Exhausted = false;
 };

@@ -547,6 +547,26 @@ TEST(Metafile, PatternBrushesKeepABoundedNumberOfPixels) {
     EXPECT_EQ(PixelAt(bmp, 25, 75), kWhite);
 }
 
+TEST(Metafile, ClippingSpendsABudgetOfItsOwn) {
+    // Exclusions of scattered pixels make a clip whose every change costs cairo more: each
+    // charges the pieces its clip has accumulated (2, 4, 6, ...) against 2^19. Four rounds of
+    // 300 spend it unless each round's saved state is restored, which takes its pieces back.
+    Bytes excludes;
+    for (int i = 0; i < 300; ++i) {
+        const int x = i % 32 * 2, y = i / 32 * 2;
+        excludes = Concat({excludes, WmfRecord(0x0415, {y + 1, x + 1, y, x})});
+    }
+    const Bytes save = WmfRecord(0x001E, {}), restore = WmfRecord(0x0127, {-1});
+    Bytes plain, saved;
+    for (int i = 0; i < 4; ++i) {
+        plain = Concat({plain, excludes});
+        saved = Concat({saved, save, excludes, restore});
+    }
+    const Bytes greenFill = Concat({kGreenBrush, WmfRectangle(64, 64, 96, 96)});
+    EXPECT_EQ(PixelAt(*Play96({kRedBrush, plain, greenFill}), 80, 80), kWhite);
+    EXPECT_EQ(PixelAt(*Play96({kRedBrush, saved, greenFill}), 80, 80), kGreen);
+}
+
 TEST(Metafile, ObjectTableReusesFreedSlotsWhenFull) {
     // 65536 fonts fill the table; a brush has no slot until one is deleted, and takes that one.
     // The slots are found at once, not by a search of the table for every record.
@@ -565,8 +585,8 @@ TEST(Metafile, ObjectTableReusesFreedSlotsWhenFull) {
 // Hostile fixtures (hostile/make_hostile_own.py): records that repeat costly work, played
 // quickly.
 TEST(Metafile, HostileFixturesPlayQuickly) {
-    for (const char* name :
-         {"wmf_many_objects.wmf", "emf_pattern_brushes.emf", "emf_rle_blits.emf"}) {
+    for (const char* name : {"wmf_many_objects.wmf", "wmf_scattered_clips.wmf",
+                             "emf_pattern_brushes.emf", "emf_rle_blits.emf"}) {
         std::ifstream in(DataPath(std::string("hostile/") + name), std::ios::binary);
         const Bytes bytes{std::istreambuf_iterator<char>(in), {}};
         ASSERT_FALSE(bytes.empty()) << name;

@@ -14,6 +14,7 @@ sgi_rows_beyond_end.sgi    65535 x 2048 run-length SGI whose row starts lie past
 iff_byterun_huge.iff       16384 x 16384 24-plane ILBM whose ByteRun1 body is 4 bytes
 pict_packed_huge.pict      32767 x 32767 8-bit PackBitsRect whose rows are missing
 wmf_many_objects.wmf       one rectangle, then 20000 font records filling the object table
+wmf_scattered_clips.wmf    3000 clip exclusions of scattered pixels, each dearer than the last
 emf_pattern_brushes.emf    64 pattern brushes of 4096 x 4096 run-length bitmaps of 2 bytes
 emf_rle_blits.emf          200 stretch blits of 4096 x 4096 run-length bitmaps of 2 bytes
 
@@ -116,6 +117,15 @@ def wmf_many_objects():
     return wmf_file(records)
 
 
+def wmf_scattered_clips():
+    records = [wmf_record(0x041B, 50, 50, 10, 10)]
+    for i in range(3000):
+        x, y = i % 48 * 2, i // 48 % 48 * 2
+        records.append(wmf_record(0x0415, y + 1, x + 1, y, x))  # ExcludeClipRect
+    records += [wmf_record(0x041B, 96, 96, 0, 0)] * 10
+    return wmf_file(records)
+
+
 def emr(record_type, payload):
     assert len(payload) % 4 == 0
     return struct.pack('<II', record_type, 8 + len(payload)) + payload
@@ -167,6 +177,7 @@ FIXTURES = {
     'iff_byterun_huge.iff': iff_byterun_huge,
     'pict_packed_huge.pict': pict_packed_huge,
     'wmf_many_objects.wmf': wmf_many_objects,
+    'wmf_scattered_clips.wmf': wmf_scattered_clips,
     'emf_pattern_brushes.emf': emf_pattern_brushes,
     'emf_rle_blits.emf': emf_rle_blits,
 }
