@@ -12,6 +12,10 @@ namespace {
 constexpr size_t kMaxSavedStates = 4096;
 // Path segments a whole playback may build: bounds the work of hostile point lists.
 constexpr size_t kSegmentBudget = size_t{1} << 23;
+// The pieces (see DevicePath::Pieces) of the largest path drawn or clipped to: cairo's memory
+// for it grows with them (about 150 bytes each), and a path bracket gathers them from records
+// that may be much smaller.
+constexpr size_t kMaxPathPieces = size_t{1} << 18;
 // Pixels a playback may touch: this many times the surface, plus a floor for small surfaces.
 constexpr double kPixelBudgetSurfaces = 64.0;
 constexpr double kPixelBudgetFloor = double(1 << 26);
@@ -302,7 +306,7 @@ DibImage GdiCanvas::LoadDib(const uint8_t* info, size_t infoBytes, const uint8_t
 
 bool GdiCanvas::ChargeSegments(size_t count) {
     if (m_Exhausted) return false;
-    if (count > m_SegmentBudget) {
+    if (count > m_SegmentBudget || (m_InBracket && m_Bracket.Pieces() > kMaxPathPieces)) {
         m_Exhausted = true;
         return false;
     }
@@ -320,6 +324,10 @@ bool GdiCanvas::ChargePixels(double pixels) {
 bool GdiCanvas::Charge(const DevicePath& path, double margin) {
     if (m_Exhausted) return false;
     if (path.Empty()) return true;
+    if (path.Pieces() > kMaxPathPieces) {
+        m_Exhausted = true;
+        return false;
+    }
     const double w = std::clamp(path.MaxX() + margin, 0.0, double(m_Width)) -
                      std::clamp(path.MinX() - margin, 0.0, double(m_Width));
     const double h = std::clamp(path.MaxY() + margin, 0.0, double(m_Height)) -
@@ -533,6 +541,10 @@ void GdiCanvas::StrokeAndFillPath() {
 
 bool GdiCanvas::ChargeClip(size_t pieces, bool replaces) {
     if (m_Exhausted) return false;
+    if (pieces > kMaxPathPieces) {
+        m_Exhausted = true;
+        return false;
+    }
     m_State.clipPieces = (replaces ? 0.0 : m_State.clipPieces) + double(pieces);
     m_ClipBudget -= m_State.clipPieces;
     if (m_ClipBudget < 0.0) m_Exhausted = true;
@@ -540,7 +552,7 @@ bool GdiCanvas::ChargeClip(size_t pieces, bool replaces) {
 }
 
 void GdiCanvas::SelectClipPath(uint32_t mode) {
-    if (m_Finished.Empty() || !ChargeClip(m_Finished.Size(), mode == 5)) return;
+    if (m_Finished.Empty() || !ChargeClip(m_Finished.Pieces(), mode == 5)) return;
     if (mode == 5) cairo_reset_clip(m_Cr);
     cairo_set_fill_rule(m_Cr, m_State.winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     m_Finished.Emit(m_Cr);

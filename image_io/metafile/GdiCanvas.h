@@ -22,8 +22,8 @@ namespace metafile {
 // raster operations other than copy, AND, OR, XOR (the last two as lighten and difference,
 // exact for black-and-white masks) and the pattern forms skip their record; bitmaps with
 // palette-index colour tables are skipped. Work is bounded by a budget of path segments, of
-// pixels touched (64 pictures' worth plus 2^26, bitmaps decoded included) and of clipping;
-// once one is spent, the rest of the file is not drawn.
+// pixels touched (64 pictures' worth plus 2^26, bitmaps decoded included) and of clipping, and
+// by the size of one path (2^18 pieces); once one is spent, the rest of the file is not drawn.
 class GdiCanvas {
 public:
     // deviceToSurface maps the context's device pixels onto the cairo surface of width x height;

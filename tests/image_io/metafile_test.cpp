@@ -567,6 +567,23 @@ TEST(Metafile, ClippingSpendsABudgetOfItsOwn) {
     EXPECT_EQ(PixelAt(*Play96({kRedBrush, saved, greenFill}), 80, 80), kGreen);
 }
 
+TEST(Metafile, PathBracketGathersABoundedNumberOfPieces) {
+    // 10000 ellipses of four curves each come to more than the 2^18 pieces (a curve counting
+    // eight) that one path may have: the bracket's fill is not drawn, nor anything after it.
+    const Bytes ellipse = EmfRecord(42, {60, 60, 90, 90});
+    Bytes ellipses;
+    for (int i = 0; i < 10000; ++i) ellipses.insert(ellipses.end(), ellipse.begin(), ellipse.end());
+    const Bytes fill = EmfRecord(62, {0, 0, 0, 0});
+    const auto play = [&](const Bytes& shapes) {
+        PLAnyBmp bmp;
+        Decode(Emf({EmfRecord(19, {2}), EmfRecord(59, {}), shapes, EmfRecord(60, {}), fill}), bmp,
+               "picture.emf");  // filled by the winding rule
+        return PixelAt(bmp, 75, 75);
+    };
+    EXPECT_EQ(play(ellipse), kRed);
+    EXPECT_EQ(play(ellipses), kWhite);
+}
+
 TEST(Metafile, ObjectTableReusesFreedSlotsWhenFull) {
     // 65536 fonts fill the table; a brush has no slot until one is deleted, and takes that one.
     // The slots are found at once, not by a search of the table for every record.
