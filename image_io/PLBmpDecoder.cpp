@@ -1,5 +1,6 @@
 #include "PLBmpDecoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -181,6 +182,17 @@ PLBmpInfo PLBmpDecoder::ReadHeader(PLDataSource& source) {
     }
     if (m_PixelStart > n) raiseEndOfFile();
 
+    // Refuse data the file cannot hold before the bitmap is allocated: uncompressed rows must
+    // all be there (the last one may lack its padding); run-length data must reach its end.
+    CheckBitmapSize(m_Width, m_Height, m_Format);
+    if (m_Compression == Compression::Rle8 || m_Compression == Compression::Rle4) {
+        WalkRle(nullptr);
+    } else {
+        const uint64_t packedBytes = PLUnpaddedRowBytes(m_Width, m_BitCount);
+        const uint64_t stride = (packedBytes + 3) & ~uint64_t{3};
+        if ((uint64_t(m_Height) - 1) * stride + packedBytes > n - m_PixelStart) raiseEndOfFile();
+    }
+
     const PLPoint resolution{PLDotsPerInch(xPerMetre, kMetresPerInch),
                              PLDotsPerInch(yPerMetre, kMetresPerInch)};
     return PLBmpInfo({m_Width, m_Height}, resolution, m_Format);
@@ -208,7 +220,7 @@ void PLBmpDecoder::SetMasks(uint32_t red, uint32_t green, uint32_t blue, uint32_
 void PLBmpDecoder::GetImage(PLBmp& bmp) {
     if (m_BitCount <= 8) bmp.AssignPalette(m_Palette.data());
     if (m_Compression == Compression::Rle8 || m_Compression == Compression::Rle4) {
-        ReadRle(bmp);
+        WalkRle(&bmp);
     } else {
         ReadUncompressed(bmp);
     }
@@ -269,18 +281,20 @@ void PLBmpDecoder::ReadUncompressed(PLBmp& bmp) const {
     }
 }
 
-void PLBmpDecoder::ReadRle(PLBmp& bmp) const {
-    // Pixels that the runs skip stay at index 0.
-    for (int y = 0; y < m_Height; ++y) std::memset(bmp.Rows()[y], 0, m_Width);
+void PLBmpDecoder::WalkRle(PLBmp* bmp) const {
+    if (bmp) {
+        // Pixels that the runs skip stay at index 0.
+        for (int y = 0; y < m_Height; ++y) std::memset(bmp->Rows()[y], 0, m_Width);
+    }
 
     const bool rle4 = m_Compression == Compression::Rle4;
     const uint8_t* p = m_pFile + m_PixelStart;
     const uint8_t* const end = m_pFile + m_FileSize;
     int64_t x = 0;
     int64_t line = 0;
-    const auto put = [&](uint8_t index) {
-        if (x < m_Width && line < m_Height) RowForFileLine(bmp, line)[x] = index;
-        ++x;
+    // Pixels up to the row's end: the rest of a run is dropped.
+    const auto fits = [&](int count) {
+        return static_cast<int>(std::min<int64_t>(count, m_Width - x));
     };
 
     while (line < m_Height) {
@@ -290,9 +304,15 @@ void PLBmpDecoder::ReadRle(PLBmp& bmp) const {
         p += 2;
         if (count > 0) {
             // An encoded run: RLE4 alternates the high and the low nibble.
-            for (int i = 0; i < count && x < m_Width; ++i) {
-                put(rle4 ? static_cast<uint8_t>(i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+            const int n = fits(count);
+            if (bmp) {
+                uint8_t* row = RowForFileLine(*bmp, line);
+                for (int i = 0; i < n; ++i) {
+                    row[x + i] =
+                        rle4 ? static_cast<uint8_t>(i % 2 == 0 ? value >> 4 : value & 0x0F) : value;
+                }
             }
+            x += std::max(n, 0);
             continue;
         }
         switch (value) {
@@ -312,10 +332,16 @@ void PLBmpDecoder::ReadRle(PLBmp& bmp) const {
             const size_t bytes = rle4 ? (value + 1u) / 2 : value;
             const size_t padded = (bytes + 1) & ~size_t{1};
             if (static_cast<size_t>(end - p) < bytes) raiseEndOfFile();
-            for (int i = 0; i < value && x < m_Width; ++i) {
-                put(rle4 ? static_cast<uint8_t>(i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 0x0F)
-                         : p[i]);
+            const int n = fits(value);
+            if (bmp) {
+                uint8_t* row = RowForFileLine(*bmp, line);
+                for (int i = 0; i < n; ++i) {
+                    row[x + i] =
+                        rle4 ? static_cast<uint8_t>(i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 0x0F)
+                             : p[i];
+                }
             }
+            x += std::max(n, 0);
             p += std::min(padded, static_cast<size_t>(end - p));
             break;
         }

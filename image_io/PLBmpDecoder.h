@@ -31,7 +31,9 @@ private:
     void ReadPalette(size_t start, size_t entries, size_t entryBytes);
     void SetMasks(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha);
     void ReadUncompressed(PLBmp& bmp) const;
-    void ReadRle(PLBmp& bmp) const;
+    // Follows the run-length codes to their end, filling bmp when it is given; throws code 11
+    // when the data ends first, so that ReadHeader refuses such files before allocating.
+    void WalkRle(PLBmp* bmp) const;
     uint8_t* RowForFileLine(PLBmp& bmp, int64_t line) const;
 
     const uint8_t* m_pFile = nullptr;  // the file's first byte

@@ -123,9 +123,10 @@ PLBmpInfo PLIFF85Decoder::ReadHeader(PLDataSource& source) {
         }
     }
     CheckBitmapSize(m_Width, m_Height, m_Format);
-    if (!m_Compressed && uint64_t{LineBytes()} * static_cast<unsigned>(m_Height) > m_BodyBytes) {
-        raiseEndOfFile();
-    }
+    // Refuse a body the file cannot hold before allocating for it: ByteRun1 gives at most 128
+    // bytes for two.
+    const uint64_t decoded = uint64_t{LineBytes()} * static_cast<unsigned>(m_Height);
+    if ((m_Compressed ? (decoded + 127) / 128 * 2 : decoded) > m_BodyBytes) raiseEndOfFile();
     return PLBmpInfo({m_Width, m_Height}, {0, 0}, m_Format);
 }
 

@@ -90,7 +90,10 @@ PLBmpInfo PLPCXDecoder::ReadHeader(PLDataSource& source) {
         }
     }
     CheckBitmapSize(m_Width, m_Height, m_Format);
-    if (!m_Rle && uint64_t{m_BytesPerLine} * m_Planes * m_Height > m_DataBytes) raiseEndOfFile();
+    // Refuse lines the file cannot hold before allocating for them: a run gives at most 63
+    // bytes for its two.
+    const uint64_t decoded = uint64_t{m_BytesPerLine} * m_Planes * m_Height;
+    if ((m_Rle ? (decoded + 62) / 63 * 2 : decoded) > m_DataBytes) raiseEndOfFile();
     return PLBmpInfo({m_Width, m_Height}, {xDpi, yDpi}, m_Format);
 }
 

@@ -109,6 +109,17 @@ PLBmpInfo PLPSDDecoder::ReadHeader(PLDataSource& source) {
     const uint64_t rowBytes = PLUnpaddedRowBytes(m_Width, m_Depth);
     const uint64_t needed = m_Rle ? rows * 2 : uint64_t{height} * m_Channels * rowBytes;
     if (needed > m_DataBytes) raiseEndOfFile();
+    if (m_Rle) {
+        // Every row read must hold what PackBits needs for it (two bytes per 128 at best), and
+        // the rows must lie within the file.
+        const uint64_t leastPacked = (rowBytes + 127) / 128 * 2;
+        uint64_t offset = rows * 2;
+        for (uint64_t row = 0; row < uint64_t{height} * m_Channels; ++row) {
+            const uint64_t packed = PLReadBE16(m_pData + 2 * row);
+            offset += packed;
+            if (packed < leastPacked || offset > m_DataBytes) raiseEndOfFile();
+        }
+    }
     return PLBmpInfo({m_Width, m_Height}, m_Resolution, m_Format);
 }
 

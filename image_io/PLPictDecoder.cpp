@@ -370,6 +370,19 @@ PLBmpInfo PLPictDecoder::ReadBitsOpcode(Cursor& c, uint16_t op) {
                          static_cast<uint64_t>(m_pEnd - m_pData)) {
         raiseEndOfFile();
     }
+    if (m_Packed) {
+        // Every packed row must be there, each at least as long as PackBits needs for it (a
+        // count and one byte, or one 16-bit word, for every 128), before allocating for them.
+        const size_t leastPacked = m_Packing == Packing::Direct16
+                                       ? (static_cast<size_t>(m_Width) + 127) / 128 * 3
+                                       : (m_DecodedBytes + 127) / 128 * 2;
+        Cursor rows(m_pData, m_pEnd);
+        for (int y = 0; y < m_Height; ++y) {
+            const size_t packedBytes = m_RowBytes > 250 ? rows.U16() : rows.U8();
+            if (packedBytes < leastPacked) raiseEndOfFile();
+            rows.Skip(packedBytes);
+        }
+    }
     return PLBmpInfo({m_Width, m_Height}, isPixMap ? pm.resolution : PLPoint{0, 0}, m_Format);
 }
 

@@ -57,6 +57,14 @@ PLBmpInfo PLSGIDecoder::ReadHeader(PLDataSource& source) {
     const uint64_t rows = uint64_t{static_cast<unsigned>(m_Height)} * m_Channels;
     const uint64_t needed = m_Rle ? rows * 8 : rows * m_Width * m_BytesPerSample;
     if (needed > m_FileBytes - kHeaderBytes) raiseEndOfFile();
+    if (m_Rle) {
+        // Rows may share their data, but each must start with a count inside the file.
+        const uint8_t* starts = m_pFile + kHeaderBytes;
+        for (uint64_t row = 0; row < rows; ++row) {
+            const uint64_t start = PLReadBE32(starts + 4 * row);
+            if (start + m_BytesPerSample > m_FileBytes) raiseEndOfFile();
+        }
+    }
     return PLBmpInfo({m_Width, m_Height}, {0, 0}, m_Format);
 }
 

@@ -107,10 +107,12 @@ PLBmpInfo PLTGADecoder::ReadHeader(PLDataSource& source) {
     CheckBitmapSize(m_Width, m_Height, m_Format);
     m_pPixels = source.GetBufferPtr();
     m_PixelBytes = source.GetRemaining();
-    if (!m_Rle) {
-        const uint64_t pixels = uint64_t{static_cast<unsigned>(m_Width)} * m_Height;
-        if (pixels * ((m_Depth + 7) / 8) > m_PixelBytes) raiseEndOfFile();
-    }
+    // Refuse pixels the file cannot hold before allocating for them: a packet gives at most
+    // 128 pixels for its header byte and one pixel value.
+    const uint64_t pixels = uint64_t{static_cast<unsigned>(m_Width)} * m_Height;
+    const uint64_t pixelBytes = (m_Depth + 7) / 8;
+    const uint64_t needed = m_Rle ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
+    if (needed > m_PixelBytes) raiseEndOfFile();
     return PLBmpInfo({m_Width, m_Height}, {0, 0}, m_Format);
 }
 

@@ -22,11 +22,13 @@ PointD DevicePath::Clamp(PointD p) {
 void DevicePath::MoveTo(PointD p) {
     const PointD c = Clamp(p);
     m_Ops.push_back({Kind::Move, {c, {}, {}}});
+    ++m_Pieces;
 }
 
 void DevicePath::LineTo(PointD p) {
     const PointD c = Clamp(p);
     m_Ops.push_back({Kind::Line, {c, {}, {}}});
+    ++m_Pieces;
 }
 
 void DevicePath::CurveTo(PointD c1, PointD c2, PointD p) {
@@ -34,14 +36,18 @@ void DevicePath::CurveTo(PointD c1, PointD c2, PointD p) {
     const PointD b = Clamp(c2);
     const PointD c = Clamp(p);
     m_Ops.push_back({Kind::Curve, {a, b, c}});
+    m_Pieces += kCurvePieces;
 }
 
 void DevicePath::Close() {
-    if (!m_Ops.empty()) m_Ops.push_back({Kind::Close, {}});
+    if (m_Ops.empty()) return;
+    m_Ops.push_back({Kind::Close, {}});
+    ++m_Pieces;
 }
 
 void DevicePath::Clear() {
     m_Ops.clear();
+    m_Pieces = 0;
 }
 
 double DevicePath::Length() const {

@@ -20,6 +20,10 @@ public:
 
     bool Empty() const { return m_Ops.empty(); }
     size_t Size() const { return m_Ops.size(); }
+    // What filling, stroking or clipping to the path costs cairo, in line segments: a curve
+    // counts as about the lines cairo flattens a small arc into.
+    size_t Pieces() const { return m_Pieces; }
+    static constexpr size_t kCurvePieces = 8;
     // The bounding box of every point, in device pixels.
     double MinX() const { return m_MinX; }
     double MinY() const { return m_MinY; }
@@ -45,6 +49,7 @@ private:
     PointD Clamp(PointD p);
 
     std::vector<Op> m_Ops;
+    size_t m_Pieces = 0;
     double m_MinX = 0.0, m_MinY = 0.0, m_MaxX = 0.0, m_MaxY = 0.0;
 };
 

@@ -1,5 +1,6 @@
 #include "DibImage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,8 @@ namespace {
 constexpr size_t kFileHeaderBytes = 14;
 constexpr uint32_t kCoreHeaderBytes = 12;
 constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kBiRle8 = 1;
+constexpr uint32_t kBiRle4 = 2;
 constexpr uint32_t kBiBitFields = 3;
 constexpr uint32_t kBiAlphaBitFields = 6;
 
@@ -83,6 +86,31 @@ CairoSurface ToSurface(const PLAnyBmp& bmp) {
 
 }  // namespace
 
+int64_t DibPixels(const uint8_t* info, size_t infoBytes, size_t bitsBytes, bool* compressed) {
+    DibHeader h;
+    if (!ReadDibHeader(info, infoBytes, h)) return 0;
+    const int64_t height = h.height < 0 ? -h.height : h.height;
+    if (h.width <= 0 || height <= 0 || h.width > kMaxDibSide || height > kMaxDibSide ||
+        h.width * height > kMaxDibPixels) {
+        return 0;
+    }
+    const int64_t pixels = h.width * height;
+    const bool runLength = h.compression == kBiRle8 || h.compression == kBiRle4;
+    const bool plain = h.compression == kBiRgb || h.compression == kBiBitFields ||
+                       h.compression == kBiAlphaBitFields;
+    if (!runLength && !plain) return 0;  // the bitmap reader takes no other coding
+    if (compressed) *compressed = runLength;
+    if (!runLength) {
+        // Uncompressed rows must all be there before anything is allocated for them.
+        const uint64_t stride = (PLUnpaddedRowBytes(h.width, h.bitCount) + 3) & ~uint64_t{3};
+        if (stride == 0 || stride * static_cast<uint64_t>(height - 1) > bitsBytes) return 0;
+    } else if (pixels > std::max(kMinCompressedDibPixels,
+                                 static_cast<int64_t>(bitsBytes) * kMaxPixelsPerCompressedByte)) {
+        return 0;
+    }
+    return pixels;
+}
+
 size_t PackedDibInfoBytes(const uint8_t* dib, size_t size) {
     DibHeader h;
     if (!ReadDibHeader(dib, size, h)) return 0;
@@ -99,18 +127,10 @@ size_t PackedDibInfoBytes(const uint8_t* dib, size_t size) {
 DibImage DecodeDib(const uint8_t* info, size_t infoBytes, const uint8_t* bits, size_t bitsBytes) {
     DibImage image;
     DibHeader h;
-    if (!ReadDibHeader(info, infoBytes, h)) return image;
-    const int64_t height = h.height < 0 ? -h.height : h.height;
-    if (h.width <= 0 || height <= 0 || h.width > kMaxDibSide || height > kMaxDibSide ||
-        h.width * height > kMaxDibPixels) {
+    if (DibPixels(info, infoBytes, bitsBytes) == 0 || !ReadDibHeader(info, infoBytes, h)) {
         return image;
     }
-    if (h.compression == kBiRgb || h.compression == kBiBitFields ||
-        h.compression == kBiAlphaBitFields) {
-        // Uncompressed rows must all be there before anything is allocated for them.
-        const uint64_t stride = (PLUnpaddedRowBytes(h.width, h.bitCount) + 3) & ~uint64_t{3};
-        if (stride == 0 || stride * static_cast<uint64_t>(height - 1) > bitsBytes) return image;
-    }
+    const int64_t height = h.height < 0 ? -h.height : h.height;
 
     // The bitmap reader takes a whole file: give it a file header in front of the record's bytes.
     const uint64_t total = kFileHeaderBytes + uint64_t{infoBytes} + bitsBytes;

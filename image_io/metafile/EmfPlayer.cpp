@@ -167,12 +167,13 @@ Affine XForm(const RecordView& r, size_t o) {
 }
 
 // The bitmap a record carries at (offBmi, cbBmi, offBits, cbBits), each offset from the
-// record's start; an empty image when any part lies outside the record.
-DibImage RecordDib(const RecordView& r, size_t fieldOffset) {
+// record's start, loaded by the canvas (see GdiCanvas::LoadDib); an empty image when any part
+// lies outside the record.
+DibImage RecordDib(GdiCanvas& canvas, const RecordView& r, size_t fieldOffset, bool pattern) {
     const uint32_t offInfo = r.U32(fieldOffset), infoBytes = r.U32(fieldOffset + 4);
     const uint32_t offBits = r.U32(fieldOffset + 8), bitsBytes = r.U32(fieldOffset + 12);
     if (infoBytes == 0 || !r.Has(offInfo, infoBytes) || !r.Has(offBits, bitsBytes)) return {};
-    return DecodeDib(r.At(offInfo), infoBytes, r.At(offBits), bitsBytes);
+    return canvas.LoadDib(r.At(offInfo), infoBytes, r.At(offBits), bitsBytes, pattern);
 }
 
 class EmfPlayer {
@@ -314,7 +315,7 @@ void EmfPlayer::Play(uint32_t type, const RecordView& r) {
             if (has(32)) {
                 GdiObject object{ObjectKind::Brush, {}, Brush{kBsNull, 0, 0, nullptr}};
                 if (r.U32(12) == 0) {  // palette-index colour tables have no colours to show
-                    DibImage image = RecordDib(r, 16);
+                    DibImage image = RecordDib(c, r, 16, true);
                     if (image.surface)
                         object.brush =
                             Brush{kBsDibPatternPt, 0, 0, Share(std::move(image.surface))};
@@ -379,13 +380,13 @@ void EmfPlayer::Play(uint32_t type, const RecordView& r) {
             if (has(type == kBitBlt ? 100 : 108)) {
                 const PointD dest = Pt32(r, 24), destSize = Pt32(r, 32);
                 const PointD srcSize = type == kBitBlt ? destSize : Pt32(r, 100);
-                const DibImage image = RecordDib(r, 84);
+                const DibImage image = RecordDib(c, r, 84, false);
                 c.DrawDib(image, dest, destSize, Pt32(r, 44), srcSize, r.U32(40), false);
             }
             break;
         case kStretchDiBits:
             if (has(80) && r.U32(64) == 0) {  // palette-index colour tables cannot be shown
-                const DibImage image = RecordDib(r, 48);
+                const DibImage image = RecordDib(c, r, 48, false);
                 c.DrawDib(image, Pt32(r, 24), Pt32(r, 72), Pt32(r, 32), Pt32(r, 40), r.U32(68),
                           true);
             }

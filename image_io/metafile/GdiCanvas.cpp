@@ -12,6 +12,10 @@ namespace {
 constexpr size_t kMaxSavedStates = 4096;
 // Path segments a whole playback may build: bounds the work of hostile point lists.
 constexpr size_t kSegmentBudget = size_t{1} << 23;
+// The pieces (see DevicePath::Pieces) of the largest path drawn or clipped to: cairo's memory
+// for it grows with them (about 150 bytes each), and a path bracket gathers them from records
+// that may be much smaller.
+constexpr size_t kMaxPathPieces = size_t{1} << 18;
 // Pixels a playback may touch: this many times the surface, plus a floor for small surfaces.
 constexpr double kPixelBudgetSurfaces = 64.0;
 constexpr double kPixelBudgetFloor = double(1 << 26);
@@ -19,6 +23,16 @@ constexpr double kPixelBudgetFloor = double(1 << 26);
 constexpr double kMaxDashes = 1 << 14;
 // The widest pen drawn, in surface pixels.
 constexpr double kMaxPenWidth = 1 << 20;
+// Clipping to a path costs cairo time in proportion to the clip already in force: each clip
+// operation charges the pieces (rectangles or path segments) that its clip has accumulated.
+constexpr double kClipBudget = double(1 << 19);
+// Pixels of the pattern brushes' bitmaps one playback may keep (16 MiB of surfaces).
+constexpr int64_t kPatternPixels = int64_t{1} << 22;
+// What decoding one bitmap pixel costs, in pixels of the budget: it is written three times
+// (colour indices or channels, then the surface) by code slower than cairo's. Run-length
+// pixels cost more: they are not paid for by bytes of the file, up to 128 of them a byte.
+constexpr double kDibPixelCost = 4.0;
+constexpr double kRunLengthDibPixelCost = 16.0;
 
 bool ValidExtent(PointD e) {
     return e.x != 0.0 && e.y != 0.0 && std::isfinite(e.x) && std::isfinite(e.y);
@@ -98,6 +112,8 @@ GdiCanvas::GdiCanvas(cairo_t* cr, int width, int height, const Affine& deviceToS
       m_PixelCentre{0.5, flippedSurface ? -0.5 : 0.5},
       m_Flipped(flippedSurface),
       m_PixelBudget(kPixelBudgetSurfaces * width * height + kPixelBudgetFloor),
+      m_PatternPixels(kPatternPixels),
+      m_ClipBudget(kClipBudget),
       m_SegmentBudget(kSegmentBudget) {
     cairo_set_antialias(m_Cr, CAIRO_ANTIALIAS_NONE);
     cairo_identity_matrix(m_Cr);
@@ -228,7 +244,15 @@ void GdiCanvas::RestoreDC(int relative) {
 
 void GdiCanvas::StoreObject(size_t index, GdiObject object) {
     if (index >= kMaxObjects) return;
-    if (index >= m_Objects.size()) m_Objects.resize(index + 1);
+    if (index >= m_Objects.size()) {
+        for (size_t i = m_Objects.size(); i < index; ++i) m_FreeSlots.insert(m_FreeSlots.end(), i);
+        m_Objects.resize(index + 1);
+    }
+    if (object.kind == ObjectKind::Empty) {
+        m_FreeSlots.insert(index);
+    } else {
+        m_FreeSlots.erase(index);
+    }
     m_Objects[index] = std::move(object);
 }
 
@@ -253,21 +277,36 @@ void GdiCanvas::SelectStockObject(uint32_t id) {
 }
 
 void GdiCanvas::DeleteObject(size_t index) {
-    if (index < m_Objects.size()) m_Objects[index] = GdiObject{};
+    if (index < m_Objects.size()) StoreObject(index, GdiObject{});
 }
 
 size_t GdiCanvas::FirstFreeSlot() const {
-    for (size_t i = 0; i < m_Objects.size(); ++i) {
-        if (m_Objects[i].kind == ObjectKind::Empty) return i;
-    }
+    // Kept as a set: a scan of the table for every new object is quadratic in the records.
+    if (!m_FreeSlots.empty()) return *m_FreeSlots.begin();
     return m_Objects.size() < kMaxObjects ? m_Objects.size() : kMaxObjects;
+}
+
+// --- Bitmaps ---------------------------------------------------------------------------------
+
+DibImage GdiCanvas::LoadDib(const uint8_t* info, size_t infoBytes, const uint8_t* bits,
+                            size_t bitsBytes, bool pattern) {
+    bool compressed = false;
+    const int64_t pixels = DibPixels(info, infoBytes, bitsBytes, &compressed);
+    if (pixels == 0) return {};
+    if (pattern) {
+        if (pixels > m_PatternPixels) return {};
+        m_PatternPixels -= pixels;
+    }
+    const double cost = compressed ? kRunLengthDibPixelCost : kDibPixelCost;
+    if (!ChargePixels(double(pixels) * cost)) return {};
+    return DecodeDib(info, infoBytes, bits, bitsBytes);
 }
 
 // --- Budget ----------------------------------------------------------------------------------
 
 bool GdiCanvas::ChargeSegments(size_t count) {
     if (m_Exhausted) return false;
-    if (count > m_SegmentBudget) {
+    if (count > m_SegmentBudget || (m_InBracket && m_Bracket.Pieces() > kMaxPathPieces)) {
         m_Exhausted = true;
         return false;
     }
@@ -285,6 +324,10 @@ bool GdiCanvas::ChargePixels(double pixels) {
 bool GdiCanvas::Charge(const DevicePath& path, double margin) {
     if (m_Exhausted) return false;
     if (path.Empty()) return true;
+    if (path.Pieces() > kMaxPathPieces) {
+        m_Exhausted = true;
+        return false;
+    }
     const double w = std::clamp(path.MaxX() + margin, 0.0, double(m_Width)) -
                      std::clamp(path.MinX() - margin, 0.0, double(m_Width));
     const double h = std::clamp(path.MaxY() + margin, 0.0, double(m_Height)) -
@@ -496,8 +539,20 @@ void GdiCanvas::StrokeAndFillPath() {
     m_Finished.Clear();
 }
 
+bool GdiCanvas::ChargeClip(size_t pieces, bool replaces) {
+    if (m_Exhausted) return false;
+    if (pieces > kMaxPathPieces) {
+        m_Exhausted = true;
+        return false;
+    }
+    m_State.clipPieces = (replaces ? 0.0 : m_State.clipPieces) + double(pieces);
+    m_ClipBudget -= m_State.clipPieces;
+    if (m_ClipBudget < 0.0) m_Exhausted = true;
+    return !m_Exhausted;
+}
+
 void GdiCanvas::SelectClipPath(uint32_t mode) {
-    if (m_Finished.Empty()) return;
+    if (m_Finished.Empty() || !ChargeClip(m_Finished.Pieces(), mode == 5)) return;
     if (mode == 5) cairo_reset_clip(m_Cr);
     cairo_set_fill_rule(m_Cr, m_State.winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     m_Finished.Emit(m_Cr);
@@ -506,6 +561,7 @@ void GdiCanvas::SelectClipPath(uint32_t mode) {
 }
 
 void GdiCanvas::IntersectClipRect(PointD a, PointD b) {
+    if (!ChargeClip(1, false)) return;
     DevicePath path;
     AddRectangle(path, a, b);
     cairo_set_fill_rule(m_Cr, CAIRO_FILL_RULE_WINDING);
@@ -514,6 +570,7 @@ void GdiCanvas::IntersectClipRect(PointD a, PointD b) {
 }
 
 void GdiCanvas::ExcludeClipRect(PointD a, PointD b) {
+    if (!ChargeClip(2, false)) return;
     DevicePath path;
     AddRectangle(path, a, b);
     path.MoveTo({-1.0, -1.0});
@@ -527,6 +584,7 @@ void GdiCanvas::ExcludeClipRect(PointD a, PointD b) {
 }
 
 void GdiCanvas::SelectClipRects(std::span<const PointD> corners, uint32_t mode) {
+    if (!ChargeClip(corners.size() / 2, mode == 5)) return;
     if (mode == 5) cairo_reset_clip(m_Cr);
     if (corners.size() < 2) return;
     DevicePath path;

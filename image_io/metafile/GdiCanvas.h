@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -20,9 +21,9 @@ namespace metafile {
 // text, regions and palettes are not drawn; the mix mode (ROP2) is always "copy pen"; bitmap
 // raster operations other than copy, AND, OR, XOR (the last two as lighten and difference,
 // exact for black-and-white masks) and the pattern forms skip their record; bitmaps with
-// palette-index colour tables are skipped. Work is bounded by a budget of path segments and
-// of pixels touched (64 pictures' worth plus 2^26); once it is spent, the rest of the file
-// is not drawn.
+// palette-index colour tables are skipped. Work is bounded by a budget of path segments, of
+// pixels touched (64 pictures' worth plus 2^26, bitmaps decoded included) and of clipping, and
+// by the size of one path (2^18 pieces); once one is spent, the rest of the file is not drawn.
 class GdiCanvas {
 public:
     // deviceToSurface maps the context's device pixels onto the cairo surface of width x height;
@@ -67,6 +68,13 @@ public:
     void DeleteObject(size_t index);
     // The lowest empty slot, or kMaxObjects when the table is full.
     size_t FirstFreeSlot() const;
+
+    // --- Bitmaps -----------------------------------------------------------------------------
+    // Decodes a record's bitmap (see DecodeDib), charging its pixels to the work budget. A
+    // pattern brush's bitmap is kept for the rest of the playback: those draw on a bound of
+    // their own as well. An empty image when the bitmap is not drawn or a budget is spent.
+    DibImage LoadDib(const uint8_t* info, size_t infoBytes, const uint8_t* bits, size_t bitsBytes,
+                     bool pattern);
 
     // --- Drawing (logical coordinates) --------------------------------------------------------
     void MoveTo(PointD p);
@@ -126,6 +134,7 @@ private:
         PointD windowOrg{0, 0}, windowExt{1, 1}, viewportOrg{0, 0}, viewportExt{1, 1};
         Affine world;
         PointD position{0, 0};
+        double clipPieces = 0.0;  // rectangles and segments the clip has accumulated
     };
 
     const Affine& LogicalToDevice();
@@ -150,6 +159,9 @@ private:
     bool Charge(const DevicePath& path, double margin = 0.0);
     bool ChargeSegments(size_t count);
     bool ChargePixels(double pixels);
+    // Charges a clip operation that adds pieces to the clip (or replaces it); false when the
+    // budget is spent.
+    bool ChargeClip(size_t pieces, bool replaces);
 
     cairo_t* m_Cr;
     int m_Width;
@@ -166,6 +178,7 @@ private:
     bool m_MappingDirty = true;
 
     std::vector<GdiObject> m_Objects;
+    std::set<size_t> m_FreeSlots;  // the empty entries of m_Objects
 
     bool m_InBracket = false;
     bool m_FigureOpen = false;
@@ -173,6 +186,8 @@ private:
     DevicePath m_Finished;  // the last completed path, for fill, stroke and clip
 
     double m_PixelBudget;
+    int64_t m_PatternPixels;
+    double m_ClipBudget;
     size_t m_SegmentBudget;
     bool m_Exhausted = false;
 };

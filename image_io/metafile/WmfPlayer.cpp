@@ -265,8 +265,8 @@ void WmfPlayer::Play(uint16_t function, const RecordView& r) {
                 const size_t dibBytes = r.Size() - 4;
                 const size_t infoBytes = PackedDibInfoBytes(dib, dibBytes);
                 if (infoBytes != 0) {
-                    DibImage image =
-                        DecodeDib(dib, infoBytes, dib + infoBytes, dibBytes - infoBytes);
+                    DibImage image = m_Canvas.LoadDib(dib, infoBytes, dib + infoBytes,
+                                                      dibBytes - infoBytes, true);
                     if (image.surface)
                         object.brush =
                             Brush{kBsDibPatternPt, 0, 0, Share(std::move(image.surface))};
@@ -340,7 +340,9 @@ void WmfPlayer::Blt(uint16_t function, const RecordView& r) {
     const size_t dibBytes = r.Size() - dibOffset;
     const size_t infoBytes = PackedDibInfoBytes(dib, dibBytes);
     DibImage image;
-    if (infoBytes != 0) image = DecodeDib(dib, infoBytes, dib + infoBytes, dibBytes - infoBytes);
+    if (infoBytes != 0) {
+        image = m_Canvas.LoadDib(dib, infoBytes, dib + infoBytes, dibBytes - infoBytes, false);
+    }
     m_Canvas.DrawDib(image, dest, destSize, src, srcSize, rop, dibCoordinates);
 }
 

@@ -2,6 +2,7 @@
 // streams built here to probe sizes, failures and hostile records.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -11,6 +12,7 @@
 
 #include "PLAnyBmp.h"
 #include "PLAnyPicDecoder.h"
+#include "PLByteOrder.h"
 #include "PLDataSource.h"
 #include "PLTextException.h"
 #include "PLWinBmp.h"
@@ -449,6 +451,166 @@ TEST(Metafile, HostileEnhancedRecordsAreSkipped) {
         PLAnyBmp bmp;
         ASSERT_NO_THROW(Decode(Emf({cases[i]}), bmp, "picture.emf")) << "case " << i;
         EXPECT_EQ(PixelAt(bmp, 25, 25), kRed) << "case " << i;
+    }
+}
+
+// A bitmap for a record: BITMAPINFO with green at index 0, and bits of index 0 only. Run-length
+// bits (RLE8) end the bitmap at once and are bitsBytes long; plain bits (1 bit a pixel) are
+// all there.
+struct Dib {
+    Bytes info;
+    Bytes bits;
+};
+Dib GreenDib(uint32_t width, uint32_t height, bool runLength, size_t bitsBytes = 0) {
+    Dib dib;
+    for (uint32_t v : {40u, width, height}) Put32(dib.info, v);
+    Put16(dib.info, 1);
+    Put16(dib.info, runLength ? 8 : 1);
+    for (uint32_t v : {runLength ? 1u : 0u, 0u, 0u, 0u, 1u, 0u}) Put32(dib.info, v);
+    Put32(dib.info, 0x0000FF00);
+    if (runLength) {
+        dib.bits.assign(bitsBytes, 0);
+        dib.bits[1] = 1;  // end of bitmap
+    } else {
+        dib.bits.assign((width + 31) / 32 * 4 * size_t{height}, 0);
+    }
+    return dib;
+}
+
+Bytes EmfWithTail(uint32_t type, std::initializer_list<uint32_t> values, const Dib& dib) {
+    Bytes r = EmfRecord(type, values);
+    r.insert(r.end(), dib.info.begin(), dib.info.end());
+    r.insert(r.end(), dib.bits.begin(), dib.bits.end());
+    const uint32_t size = static_cast<uint32_t>(r.size());
+    for (int i = 0; i < 4; ++i) r[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+    return r;
+}
+
+// StretchDIBits of the whole bitmap onto the device rectangle (x, y, w, h).
+Bytes EmfStretchDib(const Dib& dib, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    const uint32_t info = 80, infoBytes = static_cast<uint32_t>(dib.info.size());
+    const uint32_t width = PLReadLE32(dib.info.data() + 4),
+                   height = PLReadLE32(dib.info.data() + 8);
+    return EmfWithTail(81,
+                       {0, 0, 99, 99, x, y, 0, 0, width, height, info, infoBytes, info + infoBytes,
+                        static_cast<uint32_t>(dib.bits.size()), 0, 0xCC0020, w, h},
+                       dib);
+}
+
+// CreateDibPatternBrushPt into slot index.
+Bytes EmfPatternBrush(uint32_t index, const Dib& dib) {
+    const uint32_t infoBytes = static_cast<uint32_t>(dib.info.size());
+    return EmfWithTail(
+        94, {index, 0, 32, infoBytes, 32 + infoBytes, static_cast<uint32_t>(dib.bits.size())}, dib);
+}
+
+TEST(Metafile, RunLengthBitmapsAreBoundedByTheirBits) {
+    // Beyond 2^16 pixels, a run-length bitmap may give at most 128 pixels for each byte.
+    PLAnyBmp bmp;
+    Decode(Emf({EmfStretchDib(GreenDib(16, 16, true, 4), 50, 50, 25, 25),
+                EmfStretchDib(GreenDib(1024, 1024, true, 8192), 75, 50, 25, 25),
+                EmfStretchDib(GreenDib(1024, 1024, true, 8188), 50, 75, 25, 25),
+                EmfStretchDib(GreenDib(4096, 4096, true, 4), 75, 75, 25, 25)}),
+           bmp, "picture.emf");
+    EXPECT_EQ(PixelAt(bmp, 60, 60), kGreen);
+    EXPECT_EQ(PixelAt(bmp, 85, 60), kGreen);
+    EXPECT_EQ(PixelAt(bmp, 60, 85), kWhite);
+    EXPECT_EQ(PixelAt(bmp, 85, 85), kWhite);
+}
+
+TEST(Metafile, DecodedBitmapsSpendTheWorkBudget) {
+    // A megapixel run-length bitmap costs sixteen of the budget's 2^26 + 64 x 100 x 100 pixels
+    // a pixel: the rectangle after ten of them is not drawn.
+    const Bytes blit = EmfStretchDib(GreenDib(1024, 1024, true, 8192), 50, 50, 10, 10);
+    Bytes blits;
+    for (int i = 0; i < 10; ++i) blits.insert(blits.end(), blit.begin(), blit.end());
+    PLAnyBmp bmp;
+    Decode(Emf({blits, EmfRecord(43, {60, 60, 100, 100})}), bmp, "picture.emf");
+    EXPECT_EQ(PixelAt(bmp, 55, 55), kGreen);
+    EXPECT_EQ(PixelAt(bmp, 25, 25), kRed);
+    EXPECT_EQ(PixelAt(bmp, 80, 80), kWhite);
+}
+
+TEST(Metafile, PatternBrushesKeepABoundedNumberOfPixels) {
+    // Four megapixel patterns are kept; a fifth is a null brush and paints nothing.
+    const Dib dib = GreenDib(1024, 1024, false);
+    Bytes brushes;
+    for (uint32_t slot = 2; slot < 7; ++slot) {
+        const Bytes brush = EmfPatternBrush(slot, dib);
+        brushes.insert(brushes.end(), brush.begin(), brush.end());
+    }
+    PLAnyBmp bmp;
+    Decode(Emf({brushes, EmfRecord(37, {5}), EmfRecord(43, {50, 0, 100, 50}), EmfRecord(37, {6}),
+                EmfRecord(43, {0, 50, 50, 100})}),
+           bmp, "picture.emf");
+    EXPECT_EQ(PixelAt(bmp, 75, 25), kGreen);
+    EXPECT_EQ(PixelAt(bmp, 25, 75), kWhite);
+}
+
+TEST(Metafile, ClippingSpendsABudgetOfItsOwn) {
+    // Exclusions of scattered pixels make a clip whose every change costs cairo more: each
+    // charges the pieces its clip has accumulated (2, 4, 6, ...) against 2^19. Four rounds of
+    // 300 spend it unless each round's saved state is restored, which takes its pieces back.
+    Bytes excludes;
+    for (int i = 0; i < 300; ++i) {
+        const int x = i % 32 * 2, y = i / 32 * 2;
+        excludes = Concat({excludes, WmfRecord(0x0415, {y + 1, x + 1, y, x})});
+    }
+    const Bytes save = WmfRecord(0x001E, {}), restore = WmfRecord(0x0127, {-1});
+    Bytes plain, saved;
+    for (int i = 0; i < 4; ++i) {
+        plain = Concat({plain, excludes});
+        saved = Concat({saved, save, excludes, restore});
+    }
+    const Bytes greenFill = Concat({kGreenBrush, WmfRectangle(64, 64, 96, 96)});
+    EXPECT_EQ(PixelAt(*Play96({kRedBrush, plain, greenFill}), 80, 80), kWhite);
+    EXPECT_EQ(PixelAt(*Play96({kRedBrush, saved, greenFill}), 80, 80), kGreen);
+}
+
+TEST(Metafile, PathBracketGathersABoundedNumberOfPieces) {
+    // 10000 ellipses of four curves each come to more than the 2^18 pieces (a curve counting
+    // eight) that one path may have: the bracket's fill is not drawn, nor anything after it.
+    const Bytes ellipse = EmfRecord(42, {60, 60, 90, 90});
+    Bytes ellipses;
+    for (int i = 0; i < 10000; ++i) ellipses.insert(ellipses.end(), ellipse.begin(), ellipse.end());
+    const Bytes fill = EmfRecord(62, {0, 0, 0, 0});
+    const auto play = [&](const Bytes& shapes) {
+        PLAnyBmp bmp;
+        Decode(Emf({EmfRecord(19, {2}), EmfRecord(59, {}), shapes, EmfRecord(60, {}), fill}), bmp,
+               "picture.emf");  // filled by the winding rule
+        return PixelAt(bmp, 75, 75);
+    };
+    EXPECT_EQ(play(ellipse), kRed);
+    EXPECT_EQ(play(ellipses), kWhite);
+}
+
+TEST(Metafile, ObjectTableReusesFreedSlotsWhenFull) {
+    // 65536 fonts fill the table; a brush has no slot until one is deleted, and takes that one.
+    // The slots are found at once, not by a search of the table for every record.
+    Bytes fonts;
+    const Bytes font = WmfRecord(0x02FB, {});
+    for (int i = 0; i < 65536; ++i) fonts.insert(fonts.end(), font.begin(), font.end());
+    const Bytes greenBrush = WmfRecord(0x02FC, {0, 0xFF00, 0x0000, 0});
+    const auto start = std::chrono::steady_clock::now();
+    const auto bmp = Play96({fonts, greenBrush, WmfRecord(0x01F0, {7}), greenBrush,
+                             WmfRecord(0x012D, {7}), WmfRectangle(0, 0, 48, 48)});
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(PixelAt(*bmp, 10, 10), kGreen);
+    EXPECT_LT(took.count(), 1.0);
+}
+
+// Hostile fixtures (hostile/make_hostile_own.py): records that repeat costly work, played
+// quickly.
+TEST(Metafile, HostileFixturesPlayQuickly) {
+    for (const char* name : {"wmf_many_objects.wmf", "wmf_scattered_clips.wmf",
+                             "emf_pattern_brushes.emf", "emf_rle_blits.emf"}) {
+        std::ifstream in(DataPath(std::string("hostile/") + name), std::ios::binary);
+        const Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(bytes.empty()) << name;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(DecodeError(bytes, name), 0) << name;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took.count(), 1.0) << name;
     }
 }
 

@@ -1,9 +1,10 @@
-// The Targa, PCX, netpbm, Photoshop, SGI and IFF-85 readers on hostile and refused input:
-// every failure has its code, nothing is read outside the file, absurd sizes stop at the
-// bitmap ceiling.
+// The Targa, PCX, netpbm, Photoshop, SGI, IFF-85 and PICT readers (and the bitmap reader on
+// files too short for their size) on hostile and refused input: every failure has its code,
+// nothing is read outside the file, absurd sizes stop at the bitmap ceiling.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -302,3 +303,58 @@ TEST(PictReader, RefusedAndHostilePictures) {
 }
 
 }  // namespace
+
+// Headers that ask for far more than their file holds (hostile/make_hostile_own.py): each read
+// fails before the bitmap is allocated, and at once.
+TEST(OwnReaders, DataTheFileCannotHoldIsRefusedBeforeAllocating) {
+    const struct {
+        const char* file;
+        int code;
+    } cases[] = {
+        {"bmp_huge_uncompressed.bmp", 11}, {"bmp_rle8_unterminated.bmp", 11},
+        {"tga_rle_huge.tga", 11},          {"pcx_rle_huge.pcx", 11},
+        {"psd_rle_empty_rows.psd", 11},    {"sgi_rows_beyond_end.sgi", 11},
+        {"iff_byterun_huge.iff", 11},      {"pict_packed_huge.pict", 11},
+    };
+    for (const auto& c : cases) {
+        const Bytes bytes = ReadBytes(std::string("hostile/") + c.file);
+        ASSERT_FALSE(bytes.empty()) << c.file;
+        PLDataSource source(bytes.data(), bytes.size());
+        PLAnyBmp bmp;
+        const int width = bmp.Width();
+        const auto start = std::chrono::steady_clock::now();
+        int code = 0;
+        try {
+            PLAnyPicDecoder().DecodeSourceInto(source, c.file, bmp);
+        } catch (const PLTextException& e) {
+            code = e.Code();
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(code, c.code) << c.file;
+        EXPECT_EQ(bmp.Width(), width) << c.file << ": the bitmap was allocated";
+        EXPECT_LT(took.count(), 1.0) << c.file;
+    }
+}
+
+// Valid files at the limits that the checks above draw: run-length data as dense as the format
+// allows, and a bitmap whose last row lacks its padding.
+TEST(OwnReaders, DensestRunLengthDataStillLoads) {
+    // A 128 x 2 Targa of two packets, 5 bytes each (the least a packet can give 128 pixels in).
+    Bytes tga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 128, 0, 2, 0, 32, 0x28};
+    for (int row = 0; row < 2; ++row) tga.insert(tga.end(), {0xFF, 1, 2, 3, 4});
+    EXPECT_EQ(Code(tga), 0);
+    EXPECT_EQ(Code(Cut(tga, tga.size() - 1)), 11);
+
+    // A 126 x 1 grey PCX in two runs of 63.
+    Bytes pcx(128, 0);
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[8] = 125, pcx[65] = 1, pcx[66] = 126;
+    pcx.insert(pcx.end(), {0xFF, 7, 0xFF, 9});
+    EXPECT_EQ(Code(pcx), 0);
+    EXPECT_EQ(Code(Cut(pcx, pcx.size() - 1)), 11);
+
+    // A 1 x 3 24-bit bitmap whose last row stops after its pixel.
+    Bytes bmp = With(ReadBytes("rgb24.bmp"), 18, {1, 0, 0, 0, 3, 0, 0, 0});
+    bmp.resize(PLReadLE32(bmp.data() + 10) + 4 + 4 + 3);
+    EXPECT_EQ(Code(bmp), 0);
+    EXPECT_EQ(Code(Cut(bmp, bmp.size() - 1)), 11);
+}
