@@ -10,29 +10,18 @@ sys.dont_write_bytecode = True
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'tests', 'image_io', 'data'))
-from make_metafiles import colorref_words, dib_2x2, emr, points32, wmf_record  # noqa: E402
+from make_metafiles import (colorref_words, dib_2x2, emf_file, emr, placeable_wmf,  # noqa: E402
+                            points32, wmf_record)
 
 BOUNDS = struct.pack('<iiii', 0, 0, 63, 47)
 
 
 def emf(records):
-    eof = emr(14, struct.pack('<III', 0, 16, 20))
-    body = b''.join(records) + eof
-    header = emr(1, BOUNDS + struct.pack('<iiii', 0, 0, 1693, 1270) +
-                 struct.pack('<IIIIHHIIIiiii', 0x464D4520, 0x10000, 88 + len(body),
-                             len(records) + 2, 4, 0, 0, 0, 0, 960, 960, 254, 254))
-    return header + body
+    return emf_file(records, BOUNDS, frame=(1693, 1270), handles=4)
 
 
 def wmf(records):
-    body = b''.join(records) + wmf_record(0x0000)
-    largest = max(len(r) for r in records) // 2
-    header = struct.pack('<HHHIHIH', 1, 9, 0x0300, (18 + len(body)) // 2, 4, largest, 0)
-    placeable = struct.pack('<IHhhhhHI', 0x9AC6CDD7, 0, 0, 0, 640, 480, 960, 0)
-    checksum = 0
-    for (word,) in struct.iter_unpack('<H', placeable):
-        checksum ^= word
-    return placeable + struct.pack('<H', checksum) + header + body
+    return placeable_wmf(records, objects=4, right=640, bottom=480, inch=960)
 
 
 def poly16(type_, points):

@@ -35,6 +35,18 @@ def colorref_words(c):
     return (c & 0xFFFF, c >> 16)
 
 
+def placeable_wmf(records, objects, right, bottom, inch):
+    """A placeable metafile of the records, an EOF record after them."""
+    body = b''.join(records) + wmf_record(0x0000)
+    largest = max(len(r) for r in records) // 2
+    header = struct.pack('<HHHIHIH', 1, 9, 0x0300, (18 + len(body)) // 2, objects, largest, 0)
+    placeable = struct.pack('<IHhhhhHI', 0x9AC6CDD7, 0, 0, 0, right, bottom, inch, 0)
+    checksum = 0
+    for (word,) in struct.iter_unpack('<H', placeable):
+        checksum ^= word
+    return placeable + struct.pack('<H', checksum) + header + body
+
+
 def make_wmf():
     info, bits = dib_2x2()
     records = [
@@ -58,14 +70,7 @@ def make_wmf():
                    tail=info + bits),
         wmf_record(0x01F0, 1),                           # DeleteObject
     ]
-    body = b''.join(records) + wmf_record(0x0000)
-    largest = max(len(r) for r in records) // 2
-    header = struct.pack('<HHHIHIH', 1, 9, 0x0300, (18 + len(body)) // 2, 5, largest, 0)
-    placeable = struct.pack('<IHhhhhHI', 0x9AC6CDD7, 0, 0, 0, 1280, 960, 960, 0)
-    checksum = 0
-    for (word,) in struct.iter_unpack('<H', placeable):
-        checksum ^= word
-    return placeable + struct.pack('<H', checksum) + header + body
+    return placeable_wmf(records, objects=5, right=1280, bottom=960, inch=960)
 
 
 # --- Enhanced metafile -------------------------------------------------------------------------
@@ -77,6 +82,19 @@ def emr(type_, payload=b''):
 
 def points32(points):
     return b''.join(struct.pack('<ii', x, y) for x, y in points)
+
+
+def emf_file(records, bounds, frame, handles):
+    """An enhanced metafile of the records: header, records, EOF; a 96-dpi reference device."""
+    eof = emr(14, struct.pack('<III', 0, 16, 20))
+    body = b''.join(records) + eof
+    header_size = 88
+    header = emr(1, bounds + struct.pack('<iiii', 0, 0, *frame) +
+                 struct.pack('<IIIIHHIIIiiii', 0x464D4520, 0x10000,
+                             header_size + len(body), len(records) + 2, handles, 0, 0, 0, 0,
+                             960, 960, 254, 254))
+    assert len(header) == header_size
+    return header + body
 
 
 def make_emf():
@@ -122,15 +140,7 @@ def make_emf():
         emr(62, bounds),                                              # FillPath
         emr(40, struct.pack('<I', 2)),                                # DeleteObject
     ]
-    eof = emr(14, struct.pack('<III', 0, 16, 20))
-    body = b''.join(records) + eof
-    header_size = 88
-    header = emr(1, bounds + struct.pack('<iiii', 0, 0, 3175, 2540) +
-                 struct.pack('<IIIIHHIIIiiii', 0x464D4520, 0x10000,
-                             header_size + len(body), len(records) + 2, 6, 0, 0, 0, 0,
-                             960, 960, 254, 254))
-    assert len(header) == header_size
-    return header + body
+    return emf_file(records, bounds, frame=(3175, 2540), handles=6)
 
 
 if __name__ == '__main__':
