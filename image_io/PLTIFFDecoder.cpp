@@ -17,9 +17,14 @@ namespace {
 
 enum class Layout { Bilevel, Grey, GreyAlpha, Palette, Rgb, Rgba };
 
-// The tile buffer may exceed this only while it stays within a few times the band it fills.
-constexpr uint64_t kMaxTileBufferBytes = uint64_t{16} << 20;
-constexpr uint64_t kMaxTileToBand = 4;
+// A decode buffer (a scan line, a row of tiles) may exceed this only while it stays within a
+// few times the bitmap rows it fills.
+constexpr uint64_t kMaxDecodeBufferBytes = uint64_t{16} << 20;
+constexpr uint64_t kMaxDecodeBufferToRows = 4;
+
+bool OutgrowsItsRows(uint64_t bufferBytes, uint64_t rowsBytes) {
+    return bufferBytes > kMaxDecodeBufferBytes && bufferBytes > kMaxDecodeBufferToRows * rowsBytes;
+}
 
 }  // namespace
 
@@ -364,6 +369,11 @@ void PLTIFFDecoder::GetImage(PLBmp& bmp) {
     const uint64_t scanline = TIFFScanlineSize64(tif);
     if (scanline == 0 || scanline < packedRow) RaiseLibraryError("unexpected scan line size.");
     if (scanline > kMaxBitmapBlockBytes) PLThrowOutOfMemory();
+    // Thousands of extra samples per pixel, which the bitmap never holds, would make each
+    // line cost far more than the picture.
+    if (OutgrowsItsRows(scanline, static_cast<uint64_t>(bmp.RowBytes()))) {
+        RaiseLibraryError("too many samples per pixel.");
+    }
     const int planes = !s->separate                     ? 1
                        : s->layout == Layout::GreyAlpha ? 2
                        : s->layout == Layout::Rgba      ? 4
@@ -416,7 +426,7 @@ void PLTIFFDecoder::ReadTiles(PLBmp& bmp, uint64_t scanline, int planes) {
         RaiseLibraryError("invalid tile size.");
     }
     const uint64_t tileBufferBytes = tileRowBytes * bandRows;
-    if (tileBufferBytes > kMaxTileBufferBytes && tileBufferBytes > kMaxTileToBand * bandBytes) {
+    if (OutgrowsItsRows(tileBufferBytes, bandBytes)) {
         RaiseLibraryError("invalid tile size.");
     }
     std::vector<uint8_t> tile(tileBufferBytes);

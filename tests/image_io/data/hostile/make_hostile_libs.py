@@ -139,6 +139,11 @@ def tiff_files():
     # Strip offsets and byte counts that lie far beyond the end of the file.
     write("tiff_strip_offset.tif", tiff_file(grey_tags(4096, 4096) + [
         (273, LONG, [0x7FFFFFF0]), (278, LONG, [4096]), (279, LONG, [0x7FFFFFF0])]))
+    # 5633 samples per pixel: every scan line of this 32269 x 7 RGB picture would take 181 MB.
+    write("tiff_samples_per_pixel.tif", tiff_file([
+        (256, LONG, [32269]), (257, LONG, [7]), (258, SHORT, [8]), (259, SHORT, [1]),
+        (262, SHORT, [2]), (277, SHORT, [5633]), (273, LONG, ["@payload"]), (278, LONG, [7]),
+        (279, LONG, [91])], b"\x80" * 91))
 
 
 png_files()
