@@ -5,7 +5,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 data="$here/../../tests/image_io/data"
 cd "$here"
-rm -rf corpus
+# Only the seeds are rewritten: what scripts/fuzz_keep.sh kept in corpus/*/found/ stays.
+find corpus -mindepth 2 -maxdepth 2 -type f -delete 2>/dev/null || true
 seed() {  # seed FAMILY PATTERN...
   family=$1
   shift
