@@ -15,13 +15,17 @@
 namespace fuzz {
 
 // A bitmap with a far lower ceiling than the real one, so that the fuzzer explores formats
-// instead of spending its time and memory on huge (but legal) images.
+// instead of spending its time and memory on huge (but legal) images. The row table counts:
+// a picture one pixel wide and millions of rows high is mostly row table.
 class SmallBmp : public PLAnyBmp {
 protected:
     void AllocateStorage(int width, int height, const PLPixelFormat& format) override {
-        const uint64_t bytes = PLAnyBmp::RowBytesFor(width, format.BitsPerPixel()) *
-                               static_cast<uint64_t>(height > 0 ? height : 0);
-        if (width > 0 && height > 0 && bytes > (uint64_t{64} << 20)) PLThrowOutOfMemory();
+        if (width > 0 && height > 0) {
+            const auto rows = static_cast<uint64_t>(height);
+            const uint64_t bytes =
+                PLAnyBmp::RowBytesFor(width, format.BitsPerPixel()) * rows + rows * sizeof(void*);
+            if (bytes > (uint64_t{16} << 20)) PLThrowOutOfMemory();
+        }
         PLAnyBmp::AllocateStorage(width, height, format);
     }
 };
