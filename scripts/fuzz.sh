@@ -4,7 +4,7 @@
 # PIXMILL_FUZZ_DIR (default ~/.cache/pixmill-fuzz), outside the repository:
 #   <dir>/<target>/corpus     inputs that reached new code (seeded from the committed corpus)
 #   <dir>/<target>/findings   crash-*, leak-*, timeout-*, oom-* reproducers
-#   <dir>/<target>/log        libFuzzer's output
+#   <dir>/<target>/log        libFuzzer's output (history: every run's, one after another)
 #   <dir>/<target>/cpu        CPU seconds (user + system) of each run, a line a run
 # A summary line per target follows: CPU minutes, runs, coverage at start and end, findings.
 # Run it under nice to give the fuzzers only what the machine has spare.
@@ -53,6 +53,7 @@ run_one() {
       -artifact_prefix="$dir/findings/" "$dir/corpus" "${seeds[$t]}" > "$dir/log" 2>&1 || true; } \
     2> "$dir/time"
   awk '{ printf "%.1f\n", $1 + $2 }' "$dir/time" >> "$dir/cpu"
+  { echo "=== run of $seconds s ending $(date -u '+%F %T')"; cat "$dir/log"; } >> "$dir/history"
 }
 
 echo "fuzz: ${#targets[@]} targets, $seconds s each, $jobs at a time, into $work"
