@@ -237,7 +237,7 @@ the third piece and -nopres as the last one.
                   (default); none: no progress; lines: records for programs on standard
                   output, described below
   --verbose       also list each converted file and every file that is no image
-  --quiet         print only errors: no progress line and no summary
+  --quiet         print only errors: no progress line, no warnings and no summary
   -h, --help      show this text
   --version       show the version
 
