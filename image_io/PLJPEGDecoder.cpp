@@ -1,12 +1,12 @@
 #include "PLJPEGDecoder.h"
 
-#include <jerror.h>
-#include <jpeglib.h>
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
 
 #include "PLBitmapLimits.h"
 #include "PLByteOrder.h"
