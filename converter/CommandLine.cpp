@@ -132,6 +132,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             }
         } else if (name == "skip-existing" && noValue()) {
             o.skipExisting = true;
+        } else if (name == "no-auto-orient" && noValue()) {
+            o.autoOrient = false;
         } else if (name == "verbose" && noValue()) {
             o.verbose = true;
         } else if (name == "quiet" && noValue()) {
@@ -226,11 +228,16 @@ the third piece and -nopres as the last one.
   --quality N     JPEG quality, 1 to 100 (default 90)
   --jobs N        images converted at the same time (default: one per processor core)
   --skip-existing leave outputs that already exist (default: replace them)
+  --no-auto-orient
+                  keep the pixels as stored (default: a photo whose Exif or TIFF orientation
+                  says it is turned or mirrored is turned upright when read, before the
+                  script, so the script's coordinates and the output are as a viewer shows
+                  it; an unreadable orientation is reported as a warning and ignored)
   --progress=MODE auto: one updating progress line when standard error is a terminal
                   (default); none: no progress; lines: records for programs on standard
                   output, described below
   --verbose       also list each converted file and every file that is no image
-  --quiet         print only errors: no progress line and no summary
+  --quiet         print only errors: no progress line, no warnings and no summary
   -h, --help      show this text
   --version       show the version
 

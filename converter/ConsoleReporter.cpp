@@ -88,6 +88,9 @@ void ConsoleReporter::FileDone(const FileOutcome& outcome, size_t done, size_t t
                      EscapeField(outcome.source).c_str(), EscapeField(outcome.detail).c_str());
         std::fflush(m_Out);
     }
+    // A warning is no failure: the file still counts as what its outcome says.
+    if (!outcome.warning.empty() && !m_Quiet)
+        PrintError(outcome.source + ": warning: " + outcome.warning);
     switch (outcome.kind) {
         case FileOutcome::Kind::Failed:
             // The files a stopped run did not take share the one message that said why.

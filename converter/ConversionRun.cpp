@@ -111,7 +111,11 @@ FileOutcome ConvertOne(const Job& job, const ConversionSteps& steps,
                        int& writeError) {
     try {
         auto image = std::make_unique<PLAnyBmp>();
-        steps.Decode(job.file.path, *image);
+        std::string warning = steps.Decode(job.file.path, *image);
+        const auto warned = [&](FileOutcome outcome) {
+            outcome.warning = std::move(warning);
+            return outcome;
+        };
         const bool withAlpha = image->Format().ChannelMask(PLPixelFormat::A) != 0;
         // Filters get "A8R8G8B8". Without filters the image is written as "A8R8G8B8" would be;
         // a B, G, R[, X] layout gives the same file without the copy.
@@ -123,10 +127,10 @@ FileOutcome ConvertOne(const Job& job, const ConversionSteps& steps,
         }
         if (steps.HasFilters()) {
             std::string error;
-            if (!steps.Filter(*image, error)) return Failure(job.file.path, error);
+            if (!steps.Filter(*image, error)) return warned(Failure(job.file.path, error));
         }
         const auto encoder = MakeEncoder(options.format, withAlpha, options.jpegQuality);
-        return WriteOutput(job, *image, *encoder, options, temporaries, writeError);
+        return warned(WriteOutput(job, *image, *encoder, options, temporaries, writeError));
     } catch (const PLTextException& e) {
         if (e.Code() == PL_ERR_UNKNOWN_FILE_TYPE) {
             return {FileOutcome::Kind::Skipped, job.file.path, "not an image", false};

@@ -15,8 +15,10 @@ public:
 
     // Looks at the first bytes of the file. Unreadable files are left to Decode to report.
     virtual Kind Recognise(const std::string& path) const = 0;
-    // Reads the file in its own pixel format; throws PLTextException (code 8: not an image).
-    virtual void Decode(const std::string& path, PLAnyBmp& bitmap) const = 0;
+    // Reads the file in its own pixel format, upright unless told otherwise; throws
+    // PLTextException (code 8: not an image). Returns a warning for the file, empty if none: the
+    // image is read all the same.
+    virtual std::string Decode(const std::string& path, PLAnyBmp& bitmap) const = 0;
     // True when a script's filters are to run.
     virtual bool HasFilters() const = 0;
     // Runs the filters on an "A8R8G8B8" bitmap, which afterwards is in "A8R8G8B8" or, with its

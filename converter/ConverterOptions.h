@@ -21,6 +21,7 @@ struct ConverterOptions {
     int jpegQuality = 90;
     int jobs = 0;  // 0: one per core
     bool skipExisting = false;
+    bool autoOrient = true;  // turn images upright by their Exif or TIFF orientation
     ProgressMode progress = ProgressMode::Auto;
     bool verbose = false;
     bool quiet = false;

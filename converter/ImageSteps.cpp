@@ -23,7 +23,8 @@ namespace {
 class ImageSteps final : public ConversionSteps {
 public:
     // script: stripped script text that builds at least one filter, or empty for none.
-    explicit ImageSteps(std::u16string script) : m_Script(std::move(script)) {}
+    ImageSteps(std::u16string script, bool autoOrient)
+        : m_Script(std::move(script)), m_AutoOrient(autoOrient) {}
 
     Kind Recognise(const std::string& path) const override {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -41,10 +42,10 @@ public:
         return type == PLPicType::Unknown ? Kind::NotImage : Kind::Image;
     }
 
-    void Decode(const std::string& path, PLAnyBmp& bitmap) const override {
+    std::string Decode(const std::string& path, PLAnyBmp& bitmap) const override {
         // A reader set per worker thread, built once: the readers keep no state between files.
         thread_local PLAnyPicDecoder decoder;
-        decoder.DecodeFileInto(path, bitmap);
+        return decoder.DecodeUprightInto(path, bitmap, m_AutoOrient);
     }
 
     bool HasFilters() const override { return !m_Script.empty(); }
@@ -61,18 +62,20 @@ public:
 
 private:
     std::u16string m_Script;
+    bool m_AutoOrient;
 };
 
 }  // namespace
 
-std::unique_ptr<ConversionSteps> MakeImageSteps(const std::string& scriptPath,
-                                                const std::function<void(const std::string&)>& report) {
-    if (scriptPath.empty()) return std::make_unique<ImageSteps>(std::u16string());
+std::unique_ptr<ConversionSteps> MakeImageSteps(
+    const std::string& scriptPath, const std::function<void(const std::string&)>& report,
+    bool autoOrient) {
+    if (scriptPath.empty()) return std::make_unique<ImageSteps>(std::u16string(), autoOrient);
     std::u16string script = ReadScriptFile(scriptPath);
     StripScriptText(script);
     CallbackReporter once([&](std::string_view message) { report(std::string(message)); });
     FilterChain chain;
     ParseFilterScript(once, script, chain);
     if (chain.empty()) script.clear();  // nothing to run: images are written as read
-    return std::make_unique<ImageSteps>(std::move(script));
+    return std::make_unique<ImageSteps>(std::move(script), autoOrient);
 }

@@ -8,7 +8,9 @@
 
 // The real steps: the image readers, and the filter script's chain applied exactly as the
 // filter editor's preview applies it. Reads and parses the script once (script may be empty:
-// no filters); each of its messages goes to report once. Throws PLTextException or
+// no filters); each of its messages goes to report once. Images are turned upright by their
+// Exif or TIFF orientation unless autoOrient is false. Throws PLTextException or
 // std::runtime_error when the script cannot be read.
-std::unique_ptr<ConversionSteps> MakeImageSteps(const std::string& scriptPath,
-                                                const std::function<void(const std::string&)>& report);
+std::unique_ptr<ConversionSteps> MakeImageSteps(
+    const std::string& scriptPath, const std::function<void(const std::string&)>& report,
+    bool autoOrient = true);

@@ -12,6 +12,7 @@ struct FileOutcome {
     std::string detail;  // Converted: the output path; otherwise the reason
     bool renamed = false;
     bool notTaken = false;  // Failed because the run stopped before taking the file
+    std::string warning{};  // something wrong with the file that did not stop its conversion
 };
 
 // Why a run stopped taking files before the end: the destination cannot take more outputs,

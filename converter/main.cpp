@@ -58,9 +58,12 @@ int main(int argc, char** argv) {
     ConsoleReporter reporter(options, stdout, stderr, ::isatty(STDERR_FILENO) == 1);
     std::unique_ptr<ConversionSteps> steps;
     try {
-        steps = MakeImageSteps(options.scriptPath, [&](const std::string& message) {
-            reporter.Problem(options.scriptPath + ": " + message);
-        });
+        steps = MakeImageSteps(
+            options.scriptPath,
+            [&](const std::string& message) {
+                reporter.Problem(options.scriptPath + ": " + message);
+            },
+            options.autoOrient);
     } catch (const std::exception& e) {
         return UsageError("cannot read script '" + options.scriptPath + "': " + e.what());
     }

@@ -90,6 +90,7 @@ void PLAnyPicDecoder::DecodeFileInto(const std::string& path, PLBmp& bmp,
 
 void PLAnyPicDecoder::DecodeSourceInto(PLDataSource& source, std::string_view fileName,
                                        PLBmp& bmp, const PLPixelFormat& format) {
+    m_Orientation = {};
     const PLPicType type = DetectFileType(fileName, source.GetBufferPtr(), source.GetRemaining());
     PLPicDecoder& reader = ReaderFor(type);
     if (type == PLPicType::EpsTiff) {
@@ -116,4 +117,13 @@ void PLAnyPicDecoder::DecodeSourceInto(PLDataSource& source, std::string_view fi
         reader.GetImage(decoded);
         bmp.CopyFrom(decoded, format);
     }
+    m_Orientation = reader.Orientation();
+}
+
+std::string PLAnyPicDecoder::DecodeUprightInto(const std::string& path, PLBmp& bmp, bool autoOrient,
+                                               const PLPixelFormat& format) {
+    DecodeFileInto(path, bmp, format);
+    if (!autoOrient) return {};
+    PLApplyOrientation(bmp, m_Orientation.value);
+    return m_Orientation.warning;
 }

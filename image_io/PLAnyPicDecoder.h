@@ -7,6 +7,7 @@
 
 #include "PLBmp.h"
 #include "PLDataSource.h"
+#include "PLExifOrientation.h"
 #include "PLObject.h"
 #include "PLPicDecoder.h"
 #include "PLPicType.h"
@@ -36,6 +37,16 @@ public:
     void DecodeSourceInto(PLDataSource& source, std::string_view fileName, PLBmp& bmp,
                           const PLPixelFormat& format = PLPixelFormat::Unspecified);
 
+    // The picture a filter script sees, shared by the converter and the editor's preview so
+    // that they never disagree: DecodeFileInto, then turned upright by the file's orientation
+    // (Exif or TIFF) unless autoOrient is false. Returns the file's warning, empty if none: an
+    // unusable orientation is reported and the picture is kept as stored.
+    std::string DecodeUprightInto(const std::string& path, PLBmp& bmp, bool autoOrient,
+                                  const PLPixelFormat& format = PLPixelFormat::Unspecified);
+
+    // The orientation the last read found in the file (as stored when it has none).
+    const PLExifOrientation& Orientation() const { return m_Orientation; }
+
 private:
     static constexpr size_t kTypeCount = static_cast<size_t>(PLPicType::Emf) + 1;
 
@@ -43,4 +54,5 @@ private:
 
     // One reader per type, indexed by PLPicType; Wmf and Emf share the metafile reader.
     std::array<std::unique_ptr<PLPicDecoder>, kTypeCount> m_Readers;
+    PLExifOrientation m_Orientation;
 };

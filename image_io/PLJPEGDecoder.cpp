@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
@@ -111,6 +112,8 @@ bool StartRead(PLJPEGDecoder::State* s, const uint8_t* data, size_t size) {
     s->cinfo.src = &s->source.pub;
     s->progress.progress_monitor = LimitScans;
     s->cinfo.progress = &s->progress;
+    // APP1 holds the Exif block (and XMP); libjpeg bounds each kept marker to its segment.
+    jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF);
 
     jpeg_read_header(&s->cinfo, TRUE);
     switch (s->cinfo.jpeg_color_space) {
@@ -168,6 +171,7 @@ PLJPEGDecoder::~PLJPEGDecoder() = default;
 void PLJPEGDecoder::Close() noexcept { m_State.reset(); }
 
 PLBmpInfo PLJPEGDecoder::ReadHeader(PLDataSource& source) {
+    m_Orientation = {};
     m_State = std::make_unique<State>();
     State* s = m_State.get();
     s->cinfo.err = jpeg_std_error(&s->error.pub);
@@ -179,6 +183,14 @@ PLBmpInfo PLJPEGDecoder::ReadHeader(PLDataSource& source) {
     }
 
     const jpeg_decompress_struct& c = s->cinfo;
+    // The first Exif segment counts, as in viewers; the rest (XMP among them) are not ours.
+    for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 &&
+            std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+            m_Orientation = PLReadExifOrientation(m->data, m->data_length);
+            break;
+        }
+    }
     const int expectedComponents = c.out_color_space == JCS_GRAYSCALE ? 1 : s->cmyk ? 4 : 3;
     if (c.output_components != expectedComponents || c.output_width > INT32_MAX ||
         c.output_height > INT32_MAX) {

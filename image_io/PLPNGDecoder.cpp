@@ -35,8 +35,10 @@ constexpr png_uint_32 kMaxCachedChunks = 128;
 
 // Ancillary chunks the reader never uses: skipped unread, so that a corrupt one costs nothing.
 constexpr png_byte kIgnoredChunks[] =
-    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0"
+    "bKGD\0cHRM\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0"
     "sCAL\0sBIT\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+
+constexpr png_byte kExifChunk[] = "eXIf";
 
 void LimitChunks(State* s) {
     png_set_chunk_malloc_max(s->png, std::min(kMaxChunkBytes, s->size) + kChunkSlack);
@@ -44,6 +46,9 @@ void LimitChunks(State* s) {
     png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks,
                                 static_cast<int>(sizeof kIgnoredChunks / 5));
+    // eXIf is kept as raw bytes, not through libpng's own handler: that one fails the whole file
+    // for a bad byte-order mark, where a bad Exif block should only cost the orientation.
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_ALWAYS, kExifChunk, 1);
 }
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
@@ -146,6 +151,7 @@ void PLPNGDecoder::RaiseLibraryError() const {
 }
 
 PLBmpInfo PLPNGDecoder::ReadHeader(PLDataSource& source) {
+    m_Orientation = {};
     m_State = std::make_unique<State>();
     State* s = m_State.get();
     s->data = source.GetBufferPtr();
@@ -162,6 +168,15 @@ PLBmpInfo PLPNGDecoder::ReadHeader(PLDataSource& source) {
     if (width > INT32_MAX || height > INT32_MAX ||
         png_get_rowbytes(s->png, s->info) != size_t{width} * components) {
         raiseError(PL_ERR_FORMAT_UNKNOWN, "PNG decoder: unexpected row layout.");
+    }
+
+    png_unknown_chunkp chunks = nullptr;
+    const int chunkCount = png_get_unknown_chunks(s->png, s->info, &chunks);
+    for (int i = 0; i < chunkCount && chunks; ++i) {
+        if (std::memcmp(chunks[i].name, kExifChunk, 4) == 0) {
+            m_Orientation = PLReadExifOrientation(chunks[i].data, chunks[i].size);
+            break;
+        }
     }
 
     PLPoint resolution;

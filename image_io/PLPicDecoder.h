@@ -5,6 +5,7 @@
 #include "PLBmp.h"
 #include "PLBmpInfo.h"
 #include "PLDataSource.h"
+#include "PLExifOrientation.h"
 #include "PLObject.h"
 
 // One format reader. A read runs in three calls on the same file:
@@ -26,6 +27,9 @@ public:
     virtual void GetImage(PLBmp& bmp) = 0;
     virtual void Close() noexcept = 0;
 
+    // The orientation the last ReadHeader found in the file (as stored when it has none).
+    const PLExifOrientation& Orientation() const { return m_Orientation; }
+
     // The layer's common raise step: throws code with the text "Decoder error: <message>\n".
     [[noreturn]] static void raiseError(int code, const std::string& message);
     // Throws code 11 "End of file reached while decoding.\n" (the message alone, unframed).
@@ -33,4 +37,8 @@ public:
     // Throws code 10 when a bitmap of this size and format would pass the pixel-block ceiling,
     // so that absurd headers fail alike before a reader looks for their data in the file.
     static void CheckBitmapSize(int width, int height, const PLPixelFormat& format);
+
+protected:
+    // Set afresh by ReadHeader in the readers of formats that carry an orientation.
+    PLExifOrientation m_Orientation;
 };

@@ -140,6 +140,7 @@ void PLTIFFDecoder::RaiseLibraryError(const char* fallback) const {
 }
 
 PLBmpInfo PLTIFFDecoder::ReadHeader(PLDataSource& source) {
+    m_Orientation = {};
     m_State = std::make_unique<State>();
     State* s = m_State.get();
     s->data = source.GetBufferPtr();
@@ -244,6 +245,11 @@ PLBmpInfo PLTIFFDecoder::ReadHeader(PLDataSource& source) {
             if (s->layout == Layout::GreyAlpha) Unsupported("this grey layout is not supported.");
             s->layout = Layout::Rgb;
         }
+    }
+
+    // The rows are read as stored; turning them upright is left to the caller, as for JPEG.
+    if (uint16_t orientation = 0; TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation)) {
+        m_Orientation = PLCheckedOrientation(orientation);
     }
 
     PLPoint resolution;

@@ -20,6 +20,7 @@ packages=(
   libgmock-dev
   libbenchmark-dev
   libdeflate-dev
+  libexiv2-dev
 )
 
 missing=()

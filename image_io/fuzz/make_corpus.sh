@@ -18,9 +18,9 @@ seed() {  # seed FAMILY PATTERN...
   done
   return 0
 }
-seed jpeg '*.jpg'
-seed png '*.png'
-seed tiff '*.tif' '*.eps'
+seed jpeg '*.jpg' 'orientation/*.jpg'
+seed png '*.png' 'orientation/*.png'
+seed tiff '*.tif' '*.eps' 'orientation/*.tif'
 seed gif '*.gif'
 seed bmp '*.bmp'
 seed other_readers '*.tga' '*.pcx' '*.pgm' '*.ppm' '*.pbm' '*.pam' '*.psd' '*.sgi' '*.iff' '*.lbm' '*.pict'
@@ -30,3 +30,4 @@ seed image_io rgb.jpg rgb8.png rgb_strips_lzw_be.tif preview.eps pal16.gif rle8.
   pcx_rgb24.pcx plain.pgm rgb.ppm greya.pam psd_rgb_rle.psd sgi_rgb_rle.sgi iff_pal16.iff \
   pict_rgb32_pack2.pict shapes.wmf shapes.emf
 python3 "$here/make_metafile_seeds.py"
+python3 "$here/make_exif_seeds.py"

@@ -22,7 +22,8 @@ bool CDIBStatic::LoadFile(const std::string& path) {
         WaitCursor wait;
         try {
             PLAnyPicDecoder decoder;
-            decoder.DecodeFileInto(path, m_Image);
+            // Upright, as the converter reads it: the preview shows what the output will hold.
+            decoder.DecodeUprightInto(path, m_Image, true);
             m_HasImage = true;
         } catch (const PLTextException&) {
             // Not an image we can read: the box stays empty, and says nothing.

@@ -44,8 +44,9 @@ TEST(CommandLine, TellsOneExtraArgumentApart) {
 }
 
 TEST(CommandLine, TakesGnuOptionsAnywhere) {
-    const auto p = Parse({"--quality", "75", "/in", "--jobs=3", "/out", "-tiff", "--skip-existing",
-                          "--progress=lines", "--verbose", "--quiet", "-nopres"});
+    const auto p =
+        Parse({"--quality", "75", "/in", "--jobs=3", "/out", "-tiff", "--skip-existing",
+               "--progress=lines", "--verbose", "--quiet", "--no-auto-orient", "-nopres"});
     ASSERT_EQ(p.action, Action::Run) << p.error;
     EXPECT_EQ(p.options.jpegQuality, 75);
     EXPECT_EQ(p.options.jobs, 3);
@@ -53,6 +54,8 @@ TEST(CommandLine, TakesGnuOptionsAnywhere) {
     EXPECT_EQ(p.options.progress, ProgressMode::Lines);
     EXPECT_TRUE(p.options.verbose);
     EXPECT_TRUE(p.options.quiet);
+    EXPECT_FALSE(p.options.autoOrient);
+    EXPECT_TRUE(Parse({"/in", "/out", "-png"}).options.autoOrient);
     EXPECT_FALSE(p.options.preserveStructure);
     EXPECT_EQ(p.options.format, OutputFormat::Tiff);
 

@@ -57,7 +57,9 @@ TEST(ConsoleReporter, QuietKeepsOnlyFailuresAndVerboseListsEveryFile) {
         o.verbose = verbose;
         ConsoleReporter reporter(o, f.out, f.err, true);
         reporter.Started(3);
-        reporter.FileDone({FileOutcome::Kind::Converted, "a.png", "out/a.bmp", false}, 1, 3);
+        FileOutcome warned{FileOutcome::Kind::Converted, "a.png", "out/a.bmp", false};
+        warned.warning = "odd Exif";
+        reporter.FileDone(warned, 1, 3);
         reporter.FileDone({FileOutcome::Kind::Skipped, "notes.txt", "not an image", false}, 2, 3);
         reporter.FileDone({FileOutcome::Kind::Failed, "b.png", "bad", false}, 3, 3);
         RunSummary s;
@@ -67,6 +69,9 @@ TEST(ConsoleReporter, QuietKeepsOnlyFailuresAndVerboseListsEveryFile) {
         EXPECT_EQ(Contents(f.out), "");
         EXPECT_NE(err.find("pixmill: b.png: bad\n"), std::string::npos) << err;
         EXPECT_EQ(err.find("a.png -> out/a.bmp") != std::string::npos, verbose) << err;
+        // A warning is no error: --quiet drops it, and the file still counts as converted.
+        EXPECT_EQ(err.find("pixmill: a.png: warning: odd Exif\n") != std::string::npos, verbose)
+            << err;
         EXPECT_EQ(err.find("notes.txt: skipped, not an image") != std::string::npos, verbose) << err;
         EXPECT_EQ(err.find("x.png -> out/x-2.bmp (renamed") != std::string::npos, verbose) << err;
         // The progress line is drawn on a terminal only without --quiet.

@@ -1,14 +1,15 @@
 // Runs the built pixmill on small trees of real image files and reads the outputs back with
 // our own readers.
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <random>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "PLAnyBmp.h"
 #include "PLAnyPicDecoder.h"
@@ -434,6 +435,52 @@ TEST_F(PixmillRun, ConvertsASingleFileSource) {
     const ProcessResult r = Pixmill({(In() / "only.jpg").string(), Out(), "-tiff"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"only.tif"}));
+}
+
+// The orientation fixtures: 3 x 2 flat blocks of 16 x 16 pixels, stored a quarter turn
+// counter-clockwise in the o6 files.
+TEST_F(PixmillRun, CropsThePhotoUprightUnlessTold) {
+    const fs::path data = PIXMILL_ORIENTATION_DATA;
+    fs::create_directories(In());
+    fs::copy_file(data / "o6.jpg", In() / "o6.jpg");
+    // The upright picture's top-right two blocks: green, then blue.
+    WriteText(m_Dir.Path() / "crop.fil", "FILTER_CROP(16, 0, 48, 16);");
+    ProcessResult r = Pixmill({In(), Out(), "-png", (m_Dir.Path() / "crop.fil").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    PLAnyBmp back;
+    ReadBack(Out() / "o6.png", back);
+    ASSERT_EQ(back.Width(), 32);
+    ASSERT_EQ(back.Height(), 16);
+    const auto near = [](Bgra p, int r, int g, int b) {
+        return std::abs(p.r - r) < 16 && std::abs(p.g - g) < 16 && std::abs(p.b - b) < 16;
+    };
+    EXPECT_TRUE(near(PixelAt(back, 8, 8), 30, 200, 40));
+    EXPECT_TRUE(near(PixelAt(back, 24, 8), 40, 40, 220));
+
+    fs::remove_all(Out());
+    r = Pixmill({In(), Out(), "-png", "--no-auto-orient"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ReadBack(Out() / "o6.png", back);
+    EXPECT_EQ(back.Width(), 32);
+    EXPECT_EQ(back.Height(), 48);
+    EXPECT_TRUE(near(PixelAt(back, 8, 8), 40, 40, 220))
+        << "the upright top-right block, stored first";
+}
+
+TEST_F(PixmillRun, BrokenExifIsAWarningAndTheFileConverts) {
+    const fs::path data = PIXMILL_ORIENTATION_DATA;
+    fs::create_directories(In());
+    fs::copy_file(data / "bad_exif.jpg", In() / "bad_exif.jpg");
+    const ProcessResult r = Pixmill({In(), Out(), "-png"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("pixmill: " + (In() / "bad_exif.jpg").string() + ": warning: "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("1 converted, 0 skipped, 0 failed"), std::string::npos) << r.err;
+    PLAnyBmp back;
+    ReadBack(Out() / "bad_exif.png", back);
+    EXPECT_EQ(back.Width(), 32);
+    EXPECT_EQ(back.Height(), 48);
 }
 
 }  // namespace

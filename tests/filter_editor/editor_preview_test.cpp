@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <functional>
 
 #include "EditorFixture.h"
@@ -112,6 +113,25 @@ TEST_F(EditorTest, PreviewShowsTheFilteredImageAndNeverChangesTheSource) {
     EXPECT_EQ(px[5].GetR(), px[5].GetG());
     EXPECT_EQ(px[5].GetG(), px[5].GetB());
     EXPECT_TRUE(prompts->messages.empty());
+}
+
+TEST_F(EditorTest, BothBoxesShowAPhotoUprightAsTheConverterReadsIt) {
+    // 3 x 2 flat blocks of 16 pixels, stored a quarter turn counter-clockwise (Exif orientation 6).
+    std::filesystem::copy_file(std::string(PIXMILL_IMAGE_IO_DATA) + "/orientation/o6.jpg",
+                               disk.Path("images/o6.jpg"));
+    Select("o6.jpg");
+    EXPECT_EQ(dialog->SourceBox().Image().Width(), 48);
+    EXPECT_EQ(dialog->SourceBox().Image().Height(), 32);
+    SetScript("FILTER_CROP(16, 0, 48, 16);");  // the upright top-right blocks: green, blue
+    ClickPreview();
+    const PLBmpBase& preview = dialog->PreviewBox().Image();
+    ASSERT_EQ(preview.Width(), 32);
+    ASSERT_EQ(preview.Height(), 16);
+    const auto* row = reinterpret_cast<const PLPixel32*>(preview.Rows()[8]);
+    EXPECT_NEAR(row[8].GetG(), 200, 16);
+    EXPECT_NEAR(row[8].GetB(), 40, 16);
+    EXPECT_NEAR(row[24].GetG(), 40, 16);
+    EXPECT_NEAR(row[24].GetB(), 220, 16);
 }
 
 TEST_F(EditorTest, ParseMessagesComeFirstAndAFilterFailureIsToldOnce) {
