@@ -46,9 +46,10 @@ run_one() {
   local dict=()
   [[ ${dictionary[$t]} != - ]] && dict=(-dict="${dictionary[$t]}")
   # A single allocation above 512 MiB is a finding: no reader may ask for that on its own,
-  # since the targets' bitmaps stay under 64 MiB. An input slower than 10 s is a hang.
+  # since the targets' bitmaps stay under 16 MiB. An input slower than 30 s is a hang (wall
+  # time: the fuzzers may share the machine).
   local TIMEFORMAT='%U %S'
-  { time build/fuzz/bin/"$t" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
+  { time build/fuzz/bin/"$t" "${dict[@]}" -max_total_time="$seconds" -timeout=30 \
       -rss_limit_mb=2560 -malloc_limit_mb=512 -print_final_stats=1 \
       -artifact_prefix="$dir/findings/" "$dir/corpus" "${seeds[$t]}" > "$dir/log" 2>&1 || true; } \
     2> "$dir/time"

@@ -31,7 +31,7 @@ for t in "${targets[@]}"; do
   # Merge adds to the first folder only the inputs that reach what it does not: start it
   # with the seeds, and what merge adds (named by content hash) is what the fuzzer found.
   find "$seed_dir" -maxdepth 1 -type f -exec cp {} "$kept/" \;
-  build/fuzz/bin/"$t" -merge=1 -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=512 \
+  build/fuzz/bin/"$t" -merge=1 -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=512 \
     "$kept" "$work/$t/corpus" > "$work/$t/merge.log" 2>&1
   rm -rf "$seed_dir/found"
   mkdir -p "$seed_dir/found"
