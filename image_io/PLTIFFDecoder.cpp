@@ -422,6 +422,11 @@ void PLTIFFDecoder::ReadTiles(PLBmp& bmp, uint64_t scanline, int planes) {
     const uint32_t bandRows = std::min(tileLength, s->height);
     const uint64_t bandBytes = scanline * bandRows;
     if (bandBytes > kMaxBitmapBlockBytes) PLThrowOutOfMemory();
+    // Many rows of lines that extra samples widen: the band, like a line, answers for the
+    // bitmap rows it fills.
+    if (OutgrowsItsRows(bandBytes, static_cast<uint64_t>(bmp.RowBytes()) * bandRows)) {
+        RaiseLibraryError("too many samples per pixel.");
+    }
     std::vector<uint8_t> band(bandBytes);
 
     // Only the rows of a tile that lie in the image are decoded. A tile far wider than the

@@ -144,6 +144,12 @@ def tiff_files():
         (256, LONG, [32269]), (257, LONG, [7]), (258, SHORT, [8]), (259, SHORT, [1]),
         (262, SHORT, [2]), (277, SHORT, [5633]), (273, LONG, ["@payload"]), (278, LONG, [7]),
         (279, LONG, [91])], b"\x80" * 91))
+    # 1000 samples per pixel in one tile of 16 x 8192: each line is small, the band of 8192
+    # lines 131 MB for a picture of 512 KB.
+    write("tiff_tile_band.tif", tiff_file([
+        (256, LONG, [16]), (257, LONG, [8192]), (258, SHORT, [8]), (259, SHORT, [1]),
+        (262, SHORT, [2]), (277, SHORT, [1000]), (322, LONG, [16]), (323, LONG, [8192]),
+        (324, LONG, ["@payload"]), (325, LONG, [91])], b"\x80" * 91))
 
 
 png_files()
