@@ -21,6 +21,7 @@ packages=(
   libbenchmark-dev
   libdeflate-dev
   libexiv2-dev
+  liblcms2-dev
 )
 
 missing=()
