@@ -91,6 +91,8 @@ void PLAnyPicDecoder::DecodeFileInto(const std::string& path, PLBmp& bmp,
 void PLAnyPicDecoder::DecodeSourceInto(PLDataSource& source, std::string_view fileName,
                                        PLBmp& bmp, const PLPixelFormat& format) {
     m_Orientation = {};
+    m_Metadata.Clear();
+    m_Turned = false;
     const PLPicType type = DetectFileType(fileName, source.GetBufferPtr(), source.GetRemaining());
     PLPicDecoder& reader = ReaderFor(type);
     if (type == PLPicType::EpsTiff) {
@@ -118,12 +120,24 @@ void PLAnyPicDecoder::DecodeSourceInto(PLDataSource& source, std::string_view fi
         bmp.CopyFrom(decoded, format);
     }
     m_Orientation = reader.Orientation();
+    m_Metadata = std::move(reader.Metadata());
+    reader.Metadata().Clear();
 }
 
 std::string PLAnyPicDecoder::DecodeUprightInto(const std::string& path, PLBmp& bmp, bool autoOrient,
                                                const PLPixelFormat& format) {
     DecodeFileInto(path, bmp, format);
-    if (!autoOrient) return {};
-    PLApplyOrientation(bmp, m_Orientation.value);
-    return m_Orientation.warning;
+    std::string warnings;
+    if (autoOrient) {
+        PLApplyOrientation(bmp, m_Orientation.value);
+        m_Turned = m_Orientation.value != 1;
+        PLJoinWarning(warnings, m_Orientation.warning);
+    } else if (m_Orientation.unreadable) {
+        PLJoinWarning(warnings, m_Orientation.warning);
+    }
+    PLJoinWarning(warnings, m_Metadata.warning);
+    PLJoinWarning(warnings, PrepareColour(bmp, m_Metadata));
+    return warnings;
 }
+
+std::string PLAnyPicDecoder::PrepareColour(PLBmp&, PLImageMetadata&) { return {}; }

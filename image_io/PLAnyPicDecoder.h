@@ -8,6 +8,7 @@
 #include "PLBmp.h"
 #include "PLDataSource.h"
 #include "PLExifOrientation.h"
+#include "PLImageMetadata.h"
 #include "PLObject.h"
 #include "PLPicDecoder.h"
 #include "PLPicType.h"
@@ -39,13 +40,25 @@ public:
 
     // The picture a filter script sees, shared by the converter and the editor's preview so
     // that they never disagree: DecodeFileInto, then turned upright by the file's orientation
-    // (Exif or TIFF) unless autoOrient is false. Returns the file's warning, empty if none: an
-    // unusable orientation is reported and the picture is kept as stored.
+    // (Exif or TIFF) unless autoOrient is false, then PrepareColour. Returns the file's
+    // warnings, empty if none ("; " between them): an unusable orientation is reported and the
+    // picture is kept as stored; an unreadable Exif block, or a block too large to carry, is
+    // reported (even without autoOrient, as it is not carried).
     std::string DecodeUprightInto(const std::string& path, PLBmp& bmp, bool autoOrient,
                                   const PLPixelFormat& format = PLPixelFormat::Unspecified);
 
     // The orientation the last read found in the file (as stored when it has none).
     const PLExifOrientation& Orientation() const { return m_Orientation; }
+    // True when the last DecodeUprightInto turned the stored pixels.
+    bool Turned() const { return m_Turned; }
+    // What the last read found in the file beside the pixels; the caller may take it.
+    PLImageMetadata& Metadata() { return m_Metadata; }
+
+    // The colour step of the shared picture: runs on the upright picture before any filter
+    // script, with the file's metadata (its colour profile among it). Returns a warning, empty
+    // if none. Nothing is converted yet; the picture keeps its colours and the profile travels
+    // to the output as read.
+    static std::string PrepareColour(PLBmp& bmp, PLImageMetadata& metadata);
 
 private:
     static constexpr size_t kTypeCount = static_cast<size_t>(PLPicType::Emf) + 1;
@@ -55,4 +68,6 @@ private:
     // One reader per type, indexed by PLPicType; Wmf and Emf share the metafile reader.
     std::array<std::unique_ptr<PLPicDecoder>, kTypeCount> m_Readers;
     PLExifOrientation m_Orientation;
+    PLImageMetadata m_Metadata;
+    bool m_Turned = false;
 };

@@ -3,25 +3,19 @@
 #include <cstring>
 #include <exception>
 #include <exiv2/exiv2.hpp>
-#include <mutex>
 
 #include "PLBmp.h"
 #include "PLFilterFlip.h"
 #include "PLFilterMirror.h"
 #include "PLFilterRotate.h"
+#include "PLImageMetadata.h"
 
 namespace {
 
 constexpr uint8_t kApp1Prefix[] = {'E', 'x', 'i', 'f', 0, 0};
 
-// exiv2 logs to stderr by default; a library of ours never prints.
-void SilenceExiv2() {
-    static std::once_flag once;
-    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
-}
-
 PLExifOrientation Unusable(const std::string& why) {
-    return {1, "unreadable Exif data (" + why + ")"};
+    return {1, "unreadable Exif data (" + why + ")", true};
 }
 
 }  // namespace
@@ -39,7 +33,7 @@ PLExifOrientation PLReadExifOrientation(const uint8_t* data, size_t size) {
     if (size > kMaxExifBlockBytes) return Unusable("block too large");
     // exiv2 reads the header bytes unchecked on some paths: too short for a TIFF header is corrupt.
     if (size < 8) return Unusable("block too short");
-    SilenceExiv2();
+    PLPrepareExiv2();
     try {
         Exiv2::ExifData exif;
         Exiv2::ExifParser::decode(exif, data, size);
@@ -49,7 +43,7 @@ PLExifOrientation PLReadExifOrientation(const uint8_t* data, size_t size) {
             if (exif.empty()) return Unusable("no readable entries");
             return {};
         }
-        if (it->count() < 1) return Unusable("empty orientation");
+        if (it->count() < 1) return {1, "unreadable Exif orientation (empty)"};
         return PLCheckedOrientation(it->toLong(0));
     } catch (const std::bad_alloc&) {
         throw;

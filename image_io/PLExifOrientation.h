@@ -11,6 +11,7 @@ class PLBmp;
 struct PLExifOrientation {
     int value = 1;
     std::string warning;  // empty unless the file's orientation data was unusable
+    bool unreadable = false;  // the whole Exif block is unusable, not just its orientation
 };
 
 // The largest Exif block that is parsed; larger ones are reported and ignored. A JPEG APP1

@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -41,8 +42,13 @@ struct PLJPEGDecoder::State {
     jpeg_progress_mgr progress{};
     bool cmyk = false;
     bool adobeInverted = false;
+    JOCTET* icc = nullptr;  // the profile the library assembled from its APP2 markers (malloc)
+    unsigned int iccBytes = 0;
 
-    ~State() { jpeg_destroy_decompress(&cinfo); }
+    ~State() {
+        std::free(icc);
+        jpeg_destroy_decompress(&cinfo);
+    }
 };
 
 namespace {
@@ -112,10 +118,19 @@ bool StartRead(PLJPEGDecoder::State* s, const uint8_t* data, size_t size) {
     s->cinfo.src = &s->source.pub;
     s->progress.progress_monitor = LimitScans;
     s->cinfo.progress = &s->progress;
-    // APP1 holds the Exif block (and XMP); libjpeg bounds each kept marker to its segment.
+    // APP1 holds the Exif block and XMP, APP2 the colour profile, APP13 IPTC; libjpeg bounds
+    // each kept marker to its segment.
     jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&s->cinfo, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_save_markers(&s->cinfo, JPEG_APP0 + 13, 0xFFFF);
 
     jpeg_read_header(&s->cinfo, TRUE);
+    // A profile whose markers do not fit together is left out by the library.
+    if (!jpeg_read_icc_profile(&s->cinfo, &s->icc, &s->iccBytes)) {
+        std::free(s->icc);
+        s->icc = nullptr;
+        s->iccBytes = 0;
+    }
     switch (s->cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
         s->cinfo.out_color_space = JCS_GRAYSCALE;
@@ -172,6 +187,7 @@ void PLJPEGDecoder::Close() noexcept { m_State.reset(); }
 
 PLBmpInfo PLJPEGDecoder::ReadHeader(PLDataSource& source) {
     m_Orientation = {};
+    m_Metadata.Clear();
     m_State = std::make_unique<State>();
     State* s = m_State.get();
     s->cinfo.err = jpeg_std_error(&s->error.pub);
@@ -183,13 +199,10 @@ PLBmpInfo PLJPEGDecoder::ReadHeader(PLDataSource& source) {
     }
 
     const jpeg_decompress_struct& c = s->cinfo;
-    // The first Exif segment counts, as in viewers; the rest (XMP among them) are not ours.
-    for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next) {
-        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 &&
-            std::memcmp(m->data, "Exif\0\0", 6) == 0) {
-            m_Orientation = PLReadExifOrientation(m->data, m->data_length);
-            break;
-        }
+    ReadMetadata(c.marker_list);
+    if (s->icc) {
+        PLKeepBlock(m_Metadata.icc, s->icc, s->iccBytes, kMaxIccProfileBytes, "colour profile",
+                    m_Metadata.warning);
     }
     const int expectedComponents = c.out_color_space == JCS_GRAYSCALE ? 1 : s->cmyk ? 4 : 3;
     if (c.output_components != expectedComponents || c.output_width > INT32_MAX ||
@@ -218,6 +231,34 @@ PLBmpInfo PLJPEGDecoder::ReadHeader(PLDataSource& source) {
     }
     return PLBmpInfo({static_cast<int>(c.output_width), static_cast<int>(c.output_height)},
                      resolution, format);
+}
+
+void PLJPEGDecoder::ReadMetadata(const jpeg_marker_struct* markers) {
+    static constexpr uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+    static constexpr char kXmp[] = "http://ns.adobe.com/xap/1.0/";  // with its zero
+    static constexpr char kPhotoshop[] = "Photoshop 3.0";
+    const auto startsWith = [](const jpeg_marker_struct* m, const void* prefix, size_t bytes) {
+        return m->data_length >= bytes && std::memcmp(m->data, prefix, bytes) == 0;
+    };
+    bool exifSeen = false, xmpSeen = false;
+    std::vector<uint8_t> resources;  // Photoshop splits a large block over several APP13s
+    for (const jpeg_marker_struct* m = markers; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && !exifSeen && startsWith(m, kExif, sizeof kExif)) {
+            // The first Exif segment counts, as in viewers.
+            exifSeen = true;
+            m_Orientation = PLReadExifOrientation(m->data, m->data_length);
+            // An unreadable block is reported once, by the orientation, and not carried.
+            if (!m_Orientation.unreadable) {
+                m_Metadata.exif.assign(m->data + sizeof kExif, m->data + m->data_length);
+            }
+        } else if (m->marker == JPEG_APP0 + 1 && !xmpSeen && startsWith(m, kXmp, sizeof kXmp)) {
+            xmpSeen = true;
+            m_Metadata.xmp.assign(m->data + sizeof kXmp, m->data + m->data_length);
+        } else if (m->marker == JPEG_APP0 + 13 && startsWith(m, kPhotoshop, sizeof kPhotoshop)) {
+            resources.insert(resources.end(), m->data + sizeof kPhotoshop, m->data + m->data_length);
+        }
+    }
+    if (!resources.empty()) m_Metadata.iptc = PLIptcFromResources(resources.data(), resources.size());
 }
 
 void PLJPEGDecoder::GetImage(PLBmp& bmp) {

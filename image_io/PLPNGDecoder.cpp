@@ -7,6 +7,7 @@
 
 #include "PLByteOrder.h"
 #include "PLErrorCodes.h"
+#include "PLPngText.h"
 
 struct PLPNGDecoder::State {
     png_structp png = nullptr;
@@ -27,7 +28,8 @@ namespace {
 using State = PLPNGDecoder::State;
 
 // No chunk we read needs more than this; libpng refuses larger chunk buffers up front instead of
-// allocating what a corrupt length claims and then finding the file too short.
+// allocating what a corrupt length claims and then finding the file too short. A compressed
+// colour profile may unpack to more than the file holds.
 constexpr size_t kMaxChunkBytes = size_t{8} << 20;
 constexpr size_t kChunkSlack = 1024;
 // Ancillary chunks libpng keeps (text, palettes, unknown ones) per file.
@@ -35,20 +37,24 @@ constexpr png_uint_32 kMaxCachedChunks = 128;
 
 // Ancillary chunks the reader never uses: skipped unread, so that a corrupt one costs nothing.
 constexpr png_byte kIgnoredChunks[] =
-    "bKGD\0cHRM\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0"
-    "sCAL\0sBIT\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+    "bKGD\0cHRM\0gAMA\0hIST\0oFFs\0pCAL\0"
+    "sCAL\0sBIT\0sPLT\0sRGB\0tIME";
 
 constexpr png_byte kExifChunk[] = "eXIf";
+// Kept as raw bytes, not through libpng's own handlers: that one fails the whole file for a bad
+// Exif byte-order mark, where a bad Exif block should only cost the orientation; and libpng
+// would unpack every compressed text chunk, where only XMP and IPTC are wanted.
+constexpr png_byte kRawChunks[] = "eXIf\0iTXt\0tEXt\0zTXt";
 
 void LimitChunks(State* s) {
-    png_set_chunk_malloc_max(s->png, std::min(kMaxChunkBytes, s->size) + kChunkSlack);
+    png_set_chunk_malloc_max(
+        s->png, std::min(kMaxChunkBytes, std::max(s->size, kMaxIccProfileBytes)) + kChunkSlack);
     png_set_chunk_cache_max(s->png, kMaxCachedChunks);
     png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks,
                                 static_cast<int>(sizeof kIgnoredChunks / 5));
-    // eXIf is kept as raw bytes, not through libpng's own handler: that one fails the whole file
-    // for a bad byte-order mark, where a bad Exif block should only cost the orientation.
-    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_ALWAYS, kExifChunk, 1);
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_ALWAYS, kRawChunks,
+                                static_cast<int>(sizeof kRawChunks / 5));
 }
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
@@ -152,6 +158,7 @@ void PLPNGDecoder::RaiseLibraryError() const {
 
 PLBmpInfo PLPNGDecoder::ReadHeader(PLDataSource& source) {
     m_Orientation = {};
+    m_Metadata.Clear();
     m_State = std::make_unique<State>();
     State* s = m_State.get();
     s->data = source.GetBufferPtr();
@@ -170,14 +177,7 @@ PLBmpInfo PLPNGDecoder::ReadHeader(PLDataSource& source) {
         raiseError(PL_ERR_FORMAT_UNKNOWN, "PNG decoder: unexpected row layout.");
     }
 
-    png_unknown_chunkp chunks = nullptr;
-    const int chunkCount = png_get_unknown_chunks(s->png, s->info, &chunks);
-    for (int i = 0; i < chunkCount && chunks; ++i) {
-        if (std::memcmp(chunks[i].name, kExifChunk, 4) == 0) {
-            m_Orientation = PLReadExifOrientation(chunks[i].data, chunks[i].size);
-            break;
-        }
-    }
+    ReadMetadata();
 
     PLPoint resolution;
     png_uint_32 xPerUnit = 0, yPerUnit = 0;
@@ -189,6 +189,52 @@ PLBmpInfo PLPNGDecoder::ReadHeader(PLDataSource& source) {
                                   : components == 3 ? PLPixelFormat::R8G8B8
                                                     : PLPixelFormat::A8R8G8B8;
     return PLBmpInfo({static_cast<int>(width), static_cast<int>(height)}, resolution, format);
+}
+
+void PLPNGDecoder::ReadMetadata() {
+    State* s = m_State.get();
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileBytes = 0;
+    // libpng has checked the profile's length and header against the image.
+    if (png_get_iCCP(s->png, s->info, &name, &compression, &profile, &profileBytes) && profile) {
+        PLKeepBlock(m_Metadata.icc, profile, profileBytes, kMaxIccProfileBytes, "colour profile",
+                    m_Metadata.warning);
+    }
+
+    png_unknown_chunkp chunks = nullptr;
+    const int chunkCount = png_get_unknown_chunks(s->png, s->info, &chunks);
+    bool exifSeen = false, xmpSeen = false, iptcSeen = false;
+    for (int i = 0; i < chunkCount && chunks; ++i) {
+        const png_unknown_chunk& chunk = chunks[i];
+        if (std::memcmp(chunk.name, kExifChunk, 4) == 0) {
+            if (exifSeen) continue;
+            exifSeen = true;
+            m_Orientation = PLReadExifOrientation(chunk.data, chunk.size);
+            // An unreadable block is reported once, by the orientation, and not carried.
+            if (m_Orientation.unreadable) continue;
+            size_t skip = 0;
+            if (chunk.size >= 6 && std::memcmp(chunk.data, "Exif\0\0", 6) == 0) skip = 6;
+            m_Metadata.exif.assign(chunk.data + skip, chunk.data + chunk.size);
+            continue;
+        }
+        PLPngText text;
+        if (!PLParsePngText(chunk.name, chunk.data, chunk.size, text)) continue;
+        if (text.keyword == kPngXmpKeyword && !xmpSeen) {
+            xmpSeen = true;
+            if (!PLPngTextValue(text, kMaxXmpPacketBytes, m_Metadata.xmp)) {
+                PLJoinWarning(m_Metadata.warning, "unusable or too large XMP packet left out");
+            }
+        } else if (text.keyword == kPngIptcKeyword && !iptcSeen) {
+            iptcSeen = true;
+            std::vector<uint8_t> profileText;
+            if (!PLPngTextValue(text, 4 * kMaxIptcBytes, profileText) ||
+                !PLIptcFromRawProfile(profileText, m_Metadata.iptc)) {
+                PLJoinWarning(m_Metadata.warning, "unusable or too large IPTC data left out");
+            }
+        }
+    }
 }
 
 void PLPNGDecoder::GetImage(PLBmp& bmp) {

@@ -12,7 +12,7 @@
 //   grey with tRNS, grey with alpha   -> "A8R8G8B8";
 //   RGB                               -> "R8G8B8"; with tRNS -> "A8R8G8B8";
 //   RGB with alpha                    -> "A8R8G8B8".
-// No gamma correction. Resolution (pHYs in metres) is in dots per inch. libpng errors are
+// No gamma correction; the colour profile, Exif, XMP and IPTC are kept as metadata. Resolution (pHYs in metres) is in dots per inch. libpng errors are
 // code 2, data that ends early is code 11; libpng never prints.
 class PLPNGDecoder : public PLPicDecoder {
 public:
@@ -27,6 +27,9 @@ public:
 
 private:
     [[noreturn]] void RaiseLibraryError() const;
+    // The colour profile (iCCP), Exif (eXIf, and its orientation), XMP and IPTC (text chunks)
+    // met before the image data.
+    void ReadMetadata();
 
     std::unique_ptr<State> m_State;
 };

@@ -6,6 +6,7 @@
 #include "PLBmpInfo.h"
 #include "PLDataSource.h"
 #include "PLExifOrientation.h"
+#include "PLImageMetadata.h"
 #include "PLObject.h"
 
 // One format reader. A read runs in three calls on the same file:
@@ -29,6 +30,9 @@ public:
 
     // The orientation the last ReadHeader found in the file (as stored when it has none).
     const PLExifOrientation& Orientation() const { return m_Orientation; }
+    // What the last ReadHeader found beside the pixels (always empty for formats that carry
+    // none); the caller may take it.
+    PLImageMetadata& Metadata() { return m_Metadata; }
 
     // The layer's common raise step: throws code with the text "Decoder error: <message>\n".
     [[noreturn]] static void raiseError(int code, const std::string& message);
@@ -41,4 +45,6 @@ public:
 protected:
     // Set afresh by ReadHeader in the readers of formats that carry an orientation.
     PLExifOrientation m_Orientation;
+    // Set afresh by ReadHeader in the readers of formats that carry metadata.
+    PLImageMetadata m_Metadata;
 };

@@ -141,6 +141,7 @@ void PLTIFFDecoder::RaiseLibraryError(const char* fallback) const {
 
 PLBmpInfo PLTIFFDecoder::ReadHeader(PLDataSource& source) {
     m_Orientation = {};
+    m_Metadata.Clear();
     m_State = std::make_unique<State>();
     State* s = m_State.get();
     s->data = source.GetBufferPtr();
@@ -252,6 +253,8 @@ PLBmpInfo PLTIFFDecoder::ReadHeader(PLDataSource& source) {
         m_Orientation = PLCheckedOrientation(orientation);
     }
 
+    ReadMetadata();
+
     PLPoint resolution;
     float xRes = 0, yRes = 0;
     uint16_t unit = RESUNIT_INCH;
@@ -276,6 +279,37 @@ PLBmpInfo PLTIFFDecoder::ReadHeader(PLDataSource& source) {
     case Layout::Rgb: format = &PLPixelFormat::R8G8B8; break;
     }
     return PLBmpInfo({static_cast<int>(s->width), static_cast<int>(s->height)}, resolution, *format);
+}
+
+void PLTIFFDecoder::ReadMetadata() {
+    TIFF* tif = m_State->tif;
+    const auto keep = [&](ttag_t tag, std::vector<uint8_t>& block, size_t max, const char* name) {
+        uint32_t count = 0;
+        const void* data = nullptr;
+        if (TIFFGetField(tif, tag, &count, &data) && data && count > 0) {
+            PLKeepBlock(block, static_cast<const uint8_t*>(data), count, max, name,
+                        m_Metadata.warning);
+        }
+    };
+    keep(TIFFTAG_ICCPROFILE, m_Metadata.icc, kMaxIccProfileBytes, "colour profile");
+    keep(TIFFTAG_XMLPACKET, m_Metadata.xmp, kMaxXmpPacketBytes, "XMP packet");
+    keep(TIFFTAG_RICHTIFFIPTC, m_Metadata.iptc, kMaxIptcBytes, "IPTC data");
+
+    // exiv2 walks the directories only for a file that has camera or photo fields to carry.
+    static constexpr ttag_t kDescriptive[] = {
+        TIFFTAG_DOCUMENTNAME, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE, TIFFTAG_MODEL,
+        TIFFTAG_SOFTWARE,     TIFFTAG_DATETIME,         TIFFTAG_ARTIST, TIFFTAG_HOSTCOMPUTER,
+        TIFFTAG_COPYRIGHT};
+    bool wanted = m_Orientation.value != 1;
+    for (const ttag_t tag : {TIFFTAG_EXIFIFD, TIFFTAG_GPSIFD}) {
+        uint64_t offset = 0;
+        if (TIFFGetField(tif, tag, &offset)) wanted = true;
+    }
+    for (const ttag_t tag : kDescriptive) {
+        const char* text = nullptr;
+        if (!wanted && TIFFGetField(tif, tag, &text) && text) wanted = true;
+    }
+    if (wanted) m_Metadata.exif = PLExifFromTiff(m_State->data, m_State->size);
 }
 
 void PLTIFFDecoder::ConvertRow(const uint8_t* src, uint8_t* dst) const {

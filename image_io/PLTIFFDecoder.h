@@ -15,7 +15,8 @@
 //   RGB, 8 or 16 bits                       -> "R8G8B8";
 //   RGB with an alpha sample                -> "A8R8G8B8", alpha as stored (not premultiplied);
 //   YCbCr inside JPEG compression           -> "R8G8B8", converted by libtiff.
-// 16-bit samples are scaled to 8 bits. Resolution is in dots per inch. libtiff errors are code
+// The colour profile, XMP, IPTC and the photo's Exif fields are kept as metadata. 16-bit
+// samples are scaled to 8 bits. Resolution is in dots per inch. libtiff errors are code
 // 2, variants outside this list code 6; libtiff never prints.
 class PLTIFFDecoder : public PLPicDecoder {
 public:
@@ -30,6 +31,8 @@ public:
 
 private:
     [[noreturn]] void RaiseLibraryError(const char* fallback) const;
+    // The colour profile, XMP, IPTC and the Exif fields of the first directory.
+    void ReadMetadata();
     void ReadStrips(PLBmp& bmp, uint64_t scanline, int planes);
     void ReadTiles(PLBmp& bmp, uint64_t scanline, int planes);
     // Converts one decoded scan line (of all samples, or of one plane) into a bitmap row.
