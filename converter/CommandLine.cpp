@@ -134,6 +134,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             o.skipExisting = true;
         } else if (name == "no-auto-orient" && noValue()) {
             o.autoOrient = false;
+        } else if (name == "strip" && noValue()) {
+            o.strip = true;
         } else if (name == "verbose" && noValue()) {
             o.verbose = true;
         } else if (name == "quiet" && noValue()) {
@@ -233,6 +235,9 @@ the third piece and -nopres as the last one.
                   says it is turned or mirrored is turned upright when read, before the
                   script, so the script's coordinates and the output are as a viewer shows
                   it; an unreadable orientation is reported as a warning and ignored)
+  --strip         write no Exif, XMP or IPTC metadata (default: a photo's colour profile,
+                  Exif, XMP and IPTC are carried into PNG, JPEG and TIFF outputs, the Exif
+                  made to fit the written picture; the colour profile always stays)
   --progress=MODE auto: one updating progress line when standard error is a terminal
                   (default); none: no progress; lines: records for programs on standard
                   output, described below

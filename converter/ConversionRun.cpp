@@ -111,7 +111,8 @@ FileOutcome ConvertOne(const Job& job, const ConversionSteps& steps,
                        int& writeError) {
     try {
         auto image = std::make_unique<PLAnyBmp>();
-        std::string warning = steps.Decode(job.file.path, *image);
+        ReadExtras extras;
+        std::string warning = steps.Decode(job.file.path, *image, extras);
         const auto warned = [&](FileOutcome outcome) {
             outcome.warning = std::move(warning);
             return outcome;
@@ -130,7 +131,19 @@ FileOutcome ConvertOne(const Job& job, const ConversionSteps& steps,
             if (!steps.Filter(*image, error)) return warned(Failure(job.file.path, error));
         }
         const auto encoder = MakeEncoder(options.format, withAlpha, options.jpegQuality);
-        return warned(WriteOutput(job, *image, *encoder, options, temporaries, writeError));
+        if (options.format != OutputFormat::Bmp) {  // BMP carries no metadata
+            PLPictureChange change;
+            change.turned = extras.turned;
+            change.changed = extras.turned || steps.HasFilters();
+            change.width = image->Width();
+            change.height = image->Height();
+            change.strip = options.strip;
+            PLJoinWarning(warning, PLFitMetadataToPicture(extras.metadata, change));
+            encoder->SetMetadata(&extras.metadata);
+        }
+        FileOutcome outcome = WriteOutput(job, *image, *encoder, options, temporaries, writeError);
+        PLJoinWarning(warning, encoder->Warning());
+        return warned(std::move(outcome));
     } catch (const PLTextException& e) {
         if (e.Code() == PL_ERR_UNKNOWN_FILE_TYPE) {
             return {FileOutcome::Kind::Skipped, job.file.path, "not an image", false};

@@ -2,7 +2,15 @@
 
 #include <string>
 
+#include "PLImageMetadata.h"
+
 class PLAnyBmp;
+
+// What a read gives besides the pixels.
+struct ReadExtras {
+    PLImageMetadata metadata;  // what the file carries beyond pixels
+    bool turned = false;       // the stored pixels were turned upright
+};
 
 // The image work on one file: recognising, reading and filtering. Behind an interface so that
 // the run (traversal, naming, workers, writing, reporting) can be tested on its own. Every
@@ -15,10 +23,11 @@ public:
 
     // Looks at the first bytes of the file. Unreadable files are left to Decode to report.
     virtual Kind Recognise(const std::string& path) const = 0;
-    // Reads the file in its own pixel format, upright unless told otherwise; throws
-    // PLTextException (code 8: not an image). Returns a warning for the file, empty if none: the
-    // image is read all the same.
-    virtual std::string Decode(const std::string& path, PLAnyBmp& bitmap) const = 0;
+    // Reads the file in its own pixel format, upright unless told otherwise, with its metadata;
+    // throws PLTextException (code 8: not an image). Returns a warning for the file, empty if
+    // none: the image is read all the same.
+    virtual std::string Decode(const std::string& path, PLAnyBmp& bitmap,
+                               ReadExtras& extras) const = 0;
     // True when a script's filters are to run.
     virtual bool HasFilters() const = 0;
     // Runs the filters on an "A8R8G8B8" bitmap, which afterwards is in "A8R8G8B8" or, with its

@@ -22,6 +22,7 @@ struct ConverterOptions {
     int jobs = 0;  // 0: one per core
     bool skipExisting = false;
     bool autoOrient = true;  // turn images upright by their Exif or TIFF orientation
+    bool strip = false;      // write no Exif, XMP or IPTC (the colour profile stays)
     ProgressMode progress = ProgressMode::Auto;
     bool verbose = false;
     bool quiet = false;

@@ -42,10 +42,14 @@ public:
         return type == PLPicType::Unknown ? Kind::NotImage : Kind::Image;
     }
 
-    std::string Decode(const std::string& path, PLAnyBmp& bitmap) const override {
+    std::string Decode(const std::string& path, PLAnyBmp& bitmap,
+                       ReadExtras& extras) const override {
         // A reader set per worker thread, built once: the readers keep no state between files.
         thread_local PLAnyPicDecoder decoder;
-        return decoder.DecodeUprightInto(path, bitmap, m_AutoOrient);
+        std::string warning = decoder.DecodeUprightInto(path, bitmap, m_AutoOrient);
+        extras.metadata = std::move(decoder.Metadata());
+        extras.turned = decoder.Turned();
+        return warning;
     }
 
     bool HasFilters() const override { return !m_Script.empty(); }

@@ -47,10 +47,7 @@ constexpr uint16_t kDescriptiveTags[] = {
 
 bool KeptFromTiff(const Exiv2::Exifdatum& d) {
     const std::string group = d.groupName();
-    if (group == "Image") {
-        return std::find(std::begin(kDescriptiveTags), std::end(kDescriptiveTags), d.tag()) !=
-               std::end(kDescriptiveTags);
-    }
+    if (group == "Image") return PLIsDescriptiveTiffTag(d.tag());
     // Maker notes hold offsets into the file they came from: they do not travel alone.
     if (group == "Photo") return d.tag() != 0x927c;
     return group == "GPSInfo" || group == "Iop";
@@ -62,6 +59,11 @@ void SetDimension(Exiv2::ExifData& exif, const char* key, int value) {
 }
 
 }  // namespace
+
+bool PLIsDescriptiveTiffTag(uint16_t tag) {
+    return std::find(std::begin(kDescriptiveTags), std::end(kDescriptiveTags), tag) !=
+           std::end(kDescriptiveTags);
+}
 
 void PLPrepareExiv2() {
     static std::once_flag once;

@@ -50,6 +50,10 @@ std::vector<uint8_t> PLResourcesFromIptc(const std::vector<uint8_t>& iptc);
 // tags that describe the stored image. Empty when the file has none or they cannot be read.
 std::vector<uint8_t> PLExifFromTiff(const uint8_t* file, size_t size);
 
+// True for the tags of a TIFF first directory that describe the photo (Make, Model, DateTime,
+// Artist, Copyright, ...) rather than how the image is stored.
+bool PLIsDescriptiveTiffTag(uint16_t tag);
+
 // How the written picture differs from the one stored in the file.
 struct PLPictureChange {
     bool turned = false;   // turned upright by its orientation

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <jpeglib.h>
@@ -56,10 +57,20 @@ void TermDestination(j_compress_ptr cinfo) {
     dest->sink->Write(dest->buffer.data(), dest->buffer.size() - dest->pub.free_in_buffer);
 }
 
+// The most data one marker segment holds (its length field counts itself).
+constexpr size_t kMaxMarkerData = 65533;
+
+// A marker to write after the frame header: its number and payload.
+struct Segment {
+    int marker;
+    std::vector<JOCTET> data;
+};
+
 // Everything after setjmp lives outside this function's frame, so nothing with a destructor is
 // skipped when the library jumps back.
 bool Compress(jpeg_compress_struct& cinfo, ErrorManager& err, Destination& dest,
-              const PLBmpBase& bmp, int step, bool grey, int quality) {
+              const PLBmpBase& bmp, int step, bool grey, int quality,
+              const std::vector<uint8_t>* icc, const std::vector<Segment>& segments) {
     if (setjmp(err.jump)) return false;
     jpeg_create_compress(&cinfo);
     cinfo.dest = &dest.pub;
@@ -80,12 +91,31 @@ bool Compress(jpeg_compress_struct& cinfo, ErrorManager& err, Destination& dest,
         cinfo.Y_density = static_cast<UINT16>(dpi.y);
     }
     jpeg_start_compress(&cinfo, TRUE);
+    for (const Segment& segment : segments) {
+        jpeg_write_marker(&cinfo, segment.marker, segment.data.data(),
+                          static_cast<unsigned int>(segment.data.size()));
+    }
+    // The library splits a large profile over as many APP2 markers as it needs.
+    if (icc) jpeg_write_icc_profile(&cinfo, icc->data(), static_cast<unsigned int>(icc->size()));
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = bmp.Rows()[cinfo.next_scanline];
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
     return true;
+}
+
+// Adds an application segment of prefix and data, or says why it was left out.
+void AddSegment(std::vector<Segment>& segments, int marker, std::string_view prefix,
+                const std::vector<uint8_t>& data, const char* name, std::string& dropped) {
+    if (data.empty()) return;
+    if (prefix.size() + data.size() > kMaxMarkerData) {
+        PLJoinWarning(dropped, std::string(name) + " too large for a JPEG marker, left out");
+        return;
+    }
+    Segment segment{marker, std::vector<JOCTET>(prefix.begin(), prefix.end())};
+    segment.data.insert(segment.data.end(), data.begin(), data.end());
+    segments.push_back(std::move(segment));
 }
 
 }  // namespace
@@ -112,7 +142,22 @@ void PLJPEGEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     dest.pub.empty_output_buffer = EmptyOutputBuffer;
     dest.pub.term_destination = TermDestination;
 
-    const bool ok = Compress(cinfo, err, dest, bmp, step, IsGrey(bmp, step), m_Quality);
+    const ColourPlan colour = PlanColour(bmp, step);
+    const PLImageMetadata& metadata = Metadata();
+    std::vector<Segment> segments;
+    std::string dropped;
+    using namespace std::string_view_literals;
+    AddSegment(segments, JPEG_APP0 + 1, "Exif\0\0"sv, metadata.exif, "Exif data", dropped);
+    AddSegment(segments, JPEG_APP0 + 1, "http://ns.adobe.com/xap/1.0/\0"sv, metadata.xmp,
+               "XMP packet", dropped);
+    if (!metadata.iptc.empty()) {
+        AddSegment(segments, JPEG_APP0 + 13, "Photoshop 3.0\0"sv,
+                   PLResourcesFromIptc(metadata.iptc), "IPTC data", dropped);
+    }
+    Warn(dropped);
+
+    const bool ok = Compress(cinfo, err, dest, bmp, step, colour.grey, m_Quality, colour.icc,
+                             segments);
     jpeg_destroy_compress(&cinfo);
     if (!ok) throw PLTextException(PL_ERR_FORMAT_NOT_SUPPORTED, std::string("JPEG encoder: ") + err.message);
     sink.Finish();

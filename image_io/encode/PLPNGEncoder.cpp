@@ -8,10 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "PLBmpBase.h"
 #include "PLFileSink.h"
+#include "PLPngText.h"
 #include "PLTextException.h"
 #include "ZlibPieceStream.h"
 
@@ -215,12 +219,59 @@ void WriteImageData(const PLBmpBase& bmp, RowFilter& filter, size_t pieceLimit, 
     idat.Flush();
 }
 
+// A zlib stream of data, as iCCP and zTXt hold (at libdeflate's default level: these are small).
+std::vector<uint8_t> ZlibCompress(const uint8_t* data, size_t bytes) {
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(6), libdeflate_free_compressor);
+    if (!compressor) throw std::bad_alloc();
+    std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), bytes));
+    out.resize(libdeflate_zlib_compress(compressor.get(), data, bytes, out.data(), out.size()));
+    return out;
+}
+
+// A chunk of keyword, its terminating zero, the given fields and text.
+void WriteTextChunk(PLFileSink& sink, const char type[4], std::string_view keyword,
+                    std::string_view fields, const uint8_t* text, size_t bytes) {
+    std::vector<uint8_t> data(keyword.begin(), keyword.end());
+    data.push_back(0);
+    data.insert(data.end(), fields.begin(), fields.end());
+    data.insert(data.end(), text, text + bytes);
+    WriteChunk(sink, type, data.data(), data.size());
+}
+
+// The metadata chunks, all before the image data, where readers look for them.
+void WriteMetadata(PLFileSink& sink, const PLImageMetadata& metadata,
+                   const std::vector<uint8_t>* icc) {
+    using namespace std::string_view_literals;
+    if (icc) {
+        const std::vector<uint8_t> packed = ZlibCompress(icc->data(), icc->size());
+        WriteTextChunk(sink, "iCCP", "ICC profile", "\0"sv, packed.data(), packed.size());
+    }
+    if (!metadata.exif.empty()) {
+        WriteChunk(sink, "eXIf", metadata.exif.data(), metadata.exif.size());
+    }
+    if (!metadata.xmp.empty()) {
+        // Uncompressed, without language: as XMP's own rules for PNG ask.
+        WriteTextChunk(sink, "iTXt", kPngXmpKeyword, "\0\0\0\0"sv, metadata.xmp.data(),
+                       metadata.xmp.size());
+    }
+    if (!metadata.iptc.empty()) {
+        const std::string text = PLRawProfileFromIptc(metadata.iptc);
+        if (!text.empty()) {
+            const std::vector<uint8_t> packed =
+                ZlibCompress(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+            WriteTextChunk(sink, "zTXt", kPngIptcKeyword, "\0"sv, packed.data(), packed.size());
+        }
+    }
+}
+
 }  // namespace
 
 void PLPNGEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     const int step = CheckEncodable(bmp);
     const bool alpha = m_WithAlpha && step == 4;
-    const bool grey = IsGrey(bmp, step);
+    const ColourPlan colour = PlanColour(bmp, step);
+    const bool grey = colour.grey;
     const int channels = (grey ? 1 : 3) + (alpha ? 1 : 0);
     RowFilter filter(bmp.Width(), channels, step);
 
@@ -243,6 +294,7 @@ void PLPNGEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
         phys[8] = 1;  // the unit is the metre
         WriteChunk(sink, "pHYs", phys, sizeof phys);
     }
+    WriteMetadata(sink, Metadata(), colour.icc);
 
     WriteImageData(bmp, filter, m_PieceLimit, sink);
     WriteChunk(sink, "IEND", nullptr, 0);

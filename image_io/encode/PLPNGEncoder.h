@@ -11,6 +11,8 @@
 // level 6, with files a few per cent smaller than level 6 gives. libdeflate compresses whole
 // buffers only, so the rows go through it in pieces of about kPieceBytes joined into the one
 // zlib stream PNG requires: beside the image the encoder holds one piece, whatever the size.
+// Metadata goes before the image data: the colour profile in iCCP, Exif in eXIf, XMP in an iTXt
+// chunk, IPTC in the zTXt "raw profile" that image tools write.
 class PLPNGEncoder : public PLPicEncoder {
 public:
     static constexpr int kDeflateLevel = 2;

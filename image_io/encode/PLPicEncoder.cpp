@@ -28,3 +28,25 @@ bool PLPicEncoder::IsGrey(const PLBmpBase& bmp, int bytesPerPixel) {
     }
     return true;
 }
+
+const PLImageMetadata& PLPicEncoder::Metadata() const {
+    static const PLImageMetadata kNone;
+    return m_Metadata ? *m_Metadata : kNone;
+}
+
+void PLPicEncoder::Warn(std::string_view warning) const { PLJoinWarning(m_Warning, warning); }
+
+PLPicEncoder::ColourPlan PLPicEncoder::PlanColour(const PLBmpBase& bmp, int bytesPerPixel) const {
+    m_Warning.clear();  // every encoder plans its colour first
+    const std::vector<uint8_t>& icc = Metadata().icc;
+    switch (PLProfileSpaceOf(icc)) {
+        case PLProfileSpace::Rgb:
+            return {false, &icc};
+        case PLProfileSpace::Grey: {
+            const bool grey = IsGrey(bmp, bytesPerPixel);
+            return {grey, grey ? &icc : nullptr};
+        }
+        default:
+            return {IsGrey(bmp, bytesPerPixel), nullptr};
+    }
+}

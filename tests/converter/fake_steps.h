@@ -28,7 +28,7 @@ public:
         return word.starts_with("FAKE") ? Kind::Image : Kind::NotImage;
     }
 
-    std::string Decode(const std::string& path, PLAnyBmp& bmp) const override {
+    std::string Decode(const std::string& path, PLAnyBmp& bmp, ReadExtras&) const override {
         if (m_DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_DelayMs));
         std::ifstream in(path);
         if (!in) throw PLTextException(PL_ERR_FILE_NOT_FOUND, "Opening " + path + " failed");
