@@ -1,0 +1,102 @@
+// What the readers keep beside the pixels, and how it is made to fit a changed picture.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PLAnyBmp.h"
+#include "PLAnyPicDecoder.h"
+#include "PLImageMetadata.h"
+#include "metadata_fields.h"
+
+namespace {
+
+const std::string kDir = std::string(PIXMILL_IMAGE_IO_DATA) + "/metadata/";
+
+PLImageMetadata Read(const std::string& name, std::string* warning = nullptr) {
+    PLAnyPicDecoder decoder;
+    PLAnyBmp bmp;
+    const std::string w = decoder.DecodeUprightInto(kDir + name, bmp, true);
+    if (warning) *warning = w;
+    return decoder.Metadata();
+}
+
+TEST(Metadata, EachReaderKeepsProfileExifXmpAndIptc) {
+    const std::vector<uint8_t> profile = ReadBytes(kDir + "wide_rgb.icc");
+    ASSERT_FALSE(profile.empty());
+    for (const char* name : {"photo.jpg", "photo.png", "photo.tif"}) {
+        SCOPED_TRACE(name);
+        std::string warning;
+        const PLImageMetadata m = Read(name, &warning);
+        EXPECT_EQ(warning, "");
+        EXPECT_EQ(m.icc, profile);
+        ExpectFixtureFields(ReadFields(m));
+    }
+}
+
+TEST(Metadata, ProfileOverManyJpegMarkersIsJoined) {
+    EXPECT_EQ(Read("big_profile.jpg").icc, ReadBytes(kDir + "big_rgb.icc"));
+}
+
+TEST(Metadata, UnreadableExifIsReportedOnceAndLeftOut) {
+    for (const bool autoOrient : {true, false}) {
+        PLAnyPicDecoder decoder;
+        PLAnyBmp bmp;
+        const std::string warning = decoder.DecodeUprightInto(kDir + "bad_exif.jpg", bmp, autoOrient);
+        EXPECT_NE(warning, "");
+        EXPECT_EQ(warning.find(';'), std::string::npos) << warning;
+        EXPECT_TRUE(decoder.Metadata().exif.empty());
+        EXPECT_FALSE(decoder.Metadata().icc.empty());
+        EXPECT_TRUE(ReadFields(decoder.Metadata()).xmpCreator);
+    }
+}
+
+TEST(Metadata, ExifIsEditedOnlyForAChangedPicture) {
+    const PLImageMetadata stored = Read("o6_thumb.jpg");
+    ASSERT_EQ(ReadFields(stored).orientation, 6);
+    ASSERT_TRUE(ReadFields(stored).thumbnail);
+
+    PLImageMetadata m = stored;
+    EXPECT_EQ(PLFitMetadataToPicture(m, {.turned = false, .changed = false, .width = 6, .height = 8}),
+              "");
+    EXPECT_EQ(m.exif, stored.exif);
+
+    m = stored;
+    EXPECT_EQ(PLFitMetadataToPicture(m, {.turned = true, .changed = true, .width = 8, .height = 6}),
+              "");
+    MetadataFields f = ReadFields(m);
+    EXPECT_EQ(f.orientation, 1);
+    EXPECT_FALSE(f.thumbnail);
+    EXPECT_EQ(f.pixelX, 8);
+    EXPECT_EQ(f.pixelY, 6);
+    EXPECT_EQ(f.make, "Pixmill Cameras");
+
+    // Filtered but not turned: the orientation stays, the rest follows the picture.
+    m = stored;
+    PLFitMetadataToPicture(m, {.turned = false, .changed = true, .width = 3, .height = 4});
+    f = ReadFields(m);
+    EXPECT_EQ(f.orientation, 6);
+    EXPECT_FALSE(f.thumbnail);
+    EXPECT_EQ(f.pixelX, 3);
+}
+
+TEST(Metadata, StripKeepsOnlyTheProfile) {
+    PLImageMetadata m = Read("photo.jpg");
+    PLFitMetadataToPicture(m, {.strip = true});
+    EXPECT_FALSE(m.icc.empty());
+    EXPECT_TRUE(m.exif.empty());
+    EXPECT_TRUE(m.xmp.empty());
+    EXPECT_TRUE(m.iptc.empty());
+}
+
+TEST(Metadata, HostileBlocksAreDroppedNotTrusted) {
+    PLImageMetadata m;
+    m.exif = {'I', 'I', 42, 0, 0xff, 0xff, 0xff, 0xff};
+    EXPECT_NE(PLFitMetadataToPicture(m, {.turned = true, .changed = true, .width = 1, .height = 1}),
+              "");
+    EXPECT_TRUE(m.exif.empty());
+    const uint8_t resources[] = {'8', 'B', 'I', 'M', 4, 4, 0, 0, 0xff, 0xff, 0xff, 0xff};
+    EXPECT_TRUE(PLIptcFromResources(resources, sizeof resources).empty());
+    EXPECT_TRUE(PLResourcesFromIptc({0x1c, 2, 80, 0xff, 0xff}).empty());
+}
+
+}  // namespace
