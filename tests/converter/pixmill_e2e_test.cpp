@@ -20,6 +20,7 @@
 #include "PLTextException.h"
 #include "TemporaryFiles.h"
 #include "encoder_test_support.h"
+#include "metadata_fields.h"
 #include "pixmill_process.h"
 #include "test_files.h"
 
@@ -481,6 +482,108 @@ TEST_F(PixmillRun, BrokenExifIsAWarningAndTheFileConverts) {
     ReadBack(Out() / "bad_exif.png", back);
     EXPECT_EQ(back.Width(), 32);
     EXPECT_EQ(back.Height(), 48);
+}
+
+// The metadata fixtures: 8 x 6 photos with a colour profile, Exif (camera, date, GPS), XMP and
+// IPTC.
+PLImageMetadata ReadMetadata(const fs::path& path) {
+    PLAnyBmp bmp;
+    PLAnyPicDecoder decoder;
+    decoder.DecodeFileInto(path.string(), bmp);
+    return decoder.Metadata();
+}
+
+void CopyFixture(const char* name, const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::copy_file(fs::path(PIXMILL_METADATA_DATA) / name, to);
+}
+
+TEST_F(PixmillRun, CarriesProfileAndMetadataIntoEveryFormat) {
+    const std::vector<uint8_t> profile = ReadBytes(PIXMILL_METADATA_DATA "/wide_rgb.icc");
+    for (const char* input : {"photo.jpg", "photo.png", "photo.tif"}) {
+        CopyFixture(input, In() / (std::string("from_") + (input + 6)) / input);
+    }
+    for (const char* format : {"-png", "-jpg", "-tif"}) {
+        for (const bool strip : {false, true}) {
+            SCOPED_TRACE(std::string(format) + (strip ? " --strip" : ""));
+            fs::remove_all(Out());
+            std::vector<std::string> args = {In(), Out(), format};
+            if (strip) args.push_back("--strip");
+            const ProcessResult r = Pixmill(args);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+            const std::vector<std::string> files = Tree(Out());
+            ASSERT_EQ(files.size(), 3u);
+            for (const std::string& file : files) {
+                SCOPED_TRACE(file);
+                const PLImageMetadata m = ReadMetadata(Out() / file);
+                EXPECT_EQ(m.icc, profile);
+                if (strip) {
+                    EXPECT_TRUE(m.exif.empty());
+                    EXPECT_TRUE(m.xmp.empty());
+                    EXPECT_TRUE(m.iptc.empty());
+                } else {
+                    ExpectFixtureFields(ReadFields(m));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PixmillRun, TurnedPhotoSaysSoInItsExif) {
+    CopyFixture("o6_thumb.jpg", In() / "o6_thumb.jpg");
+    struct Case {
+        std::vector<std::string> options;
+        long orientation, pixelX, pixelY;
+        bool thumbnail;
+    };
+    const Case cases[] = {
+        {{}, 1, 8, 6, false},                    // turned upright
+        {{"--no-auto-orient"}, 6, 6, 8, true},   // as stored: the block travels untouched
+    };
+    for (const char* format : {"-jpg", "-png", "-tif"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(format) + (c.options.empty() ? "" : " " + c.options[0]));
+            fs::remove_all(Out());
+            std::vector<std::string> args = {In(), Out(), format};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            const ProcessResult r = Pixmill(args);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            const std::vector<std::string> files = Tree(Out());
+            ASSERT_EQ(files.size(), 1u);
+            const MetadataFields f = ReadFields(ReadMetadata(Out() / files[0]));
+            EXPECT_EQ(f.orientation, c.orientation);
+            EXPECT_EQ(f.make, "Pixmill Cameras");
+            // TIFF keeps no thumbnail; its Exif directory holds the size.
+            if (std::string(format) != "-tif") EXPECT_EQ(f.thumbnail, c.thumbnail);
+            EXPECT_EQ(f.pixelX, c.pixelX);
+            EXPECT_EQ(f.pixelY, c.pixelY);
+        }
+    }
+}
+
+TEST_F(PixmillRun, UnreadableExifWarnsOnceAndTheRestIsCarried) {
+    CopyFixture("bad_exif.jpg", In() / "bad_exif.jpg");
+    const ProcessResult r = Pixmill({In(), Out(), "-jpg"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string prefix = "pixmill: " + (In() / "bad_exif.jpg").string() + ": warning: ";
+    const size_t at = r.err.find(prefix);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(prefix, at + 1), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 converted"), std::string::npos) << r.err;
+    const PLImageMetadata m = ReadMetadata(Out() / "bad_exif.jpg");
+    EXPECT_TRUE(m.exif.empty());
+    EXPECT_FALSE(m.icc.empty());
+    EXPECT_TRUE(ReadFields(m).xmpCreator);
+}
+
+TEST_F(PixmillRun, ProfileLargerThanAJpegMarkerStaysWhole) {
+    CopyFixture("big_profile.jpg", In() / "big_profile.jpg");
+    const ProcessResult r = Pixmill({In(), Out(), "-jpg"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<uint8_t> profile = ReadBytes(PIXMILL_METADATA_DATA "/big_rgb.icc");
+    ASSERT_GT(profile.size(), 65536u);
+    EXPECT_EQ(ReadMetadata(Out() / "big_profile.jpg").icc, profile);
 }
 
 }  // namespace
