@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Seeds the Exif target's corpus with the Exif blocks of the orientation fixtures (as a JPEG
 APP1 segment holds them, "Exif\\0\\0" first, and as a PNG eXIf chunk holds them, without) and
-two hand-written blocks in both byte orders. Rewrites corpus/exif/."""
+two hand-written blocks in both byte orders, and IPTC in a Photoshop resource block and in a PNG
+raw profile. Rewrites corpus/exif/."""
 import os
 import pathlib
 import shutil
@@ -37,10 +38,11 @@ def png_exif(path):
     return None
 
 
-for f in sorted(data.glob("*.jpg")):
+for f in sorted(data.glob("*.jpg")) + [data / ".." / "metadata" / "o6_thumb.jpg"]:
     block = jpeg_exif(f)
     if block:
-        (out / (f.stem + "_app1.bin")).write_bytes(block)
+        name = "thumbnail" if f.stem == "o6_thumb" else f.stem
+        (out / (name + "_app1.bin")).write_bytes(block)
 for f in sorted(data.glob("*.png")):
     block = png_exif(f)
     if block:
@@ -64,3 +66,11 @@ def block(order, orientation):
 
 (out / "hand_le_8.bin").write_bytes(block(b"II", 8))
 (out / "hand_be_5.bin").write_bytes(b"Exif\0\0" + block(b"MM", 5))
+
+
+# The IPTC paths: a Photoshop resource block and a PNG raw profile around it.
+iptc = b"\x1c\x02\x50\x00\x0aAnn Author\x1c\x02\x78\x00\x09A caption"
+resource = b"8BIM\x04\x04\0\0" + struct.pack(">I", len(iptc)) + iptc + b"\0" * (len(iptc) & 1)
+(out / "iptc_app13.bin").write_bytes(b"Photoshop 3.0\0" + resource)
+(out / "iptc_raw_profile.bin").write_bytes(
+    b"\nIPTC profile\n%8d\n" % len(resource) + resource.hex().encode() + b"\n")
