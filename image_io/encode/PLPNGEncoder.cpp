@@ -220,9 +220,11 @@ void WriteImageData(const PLBmpBase& bmp, RowFilter& filter, size_t pieceLimit, 
 }
 
 // A zlib stream of data, as iCCP and zTXt hold (at libdeflate's default level: these are small).
+// One compressor per thread, kept: setting one up costs more than packing a profile.
 std::vector<uint8_t> ZlibCompress(const uint8_t* data, size_t bytes) {
-    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        libdeflate_alloc_compressor(6), libdeflate_free_compressor);
+    thread_local std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>
+        compressor(nullptr, libdeflate_free_compressor);
+    if (!compressor) compressor.reset(libdeflate_alloc_compressor(6));
     if (!compressor) throw std::bad_alloc();
     std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), bytes));
     out.resize(libdeflate_zlib_compress(compressor.get(), data, bytes, out.data(), out.size()));
