@@ -140,4 +140,6 @@ std::string PLAnyPicDecoder::DecodeUprightInto(const std::string& path, PLBmp& b
     return warnings;
 }
 
+// Checking the profile and converting the colours by it belong here, where the converter, the
+// editor's preview and every output format meet.
 std::string PLAnyPicDecoder::PrepareColour(PLBmp&, PLImageMetadata&) { return {}; }
