@@ -32,7 +32,11 @@ void* CappedRealloc(cmsContext, void* p, cmsUInt32Number size) {
 // The library never prints: its errors surface as failed calls, and those become reasons.
 void Silent(cmsContext, cmsUInt32Number, const char*) {}
 
-constexpr cmsUInt32Number kTypeGrey = TYPE_GRAY_8;
+constexpr size_t kHeaderBytes = 128;
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
 
 // How a bitmap's colours lie in memory, as lcms reads them.
 struct Layout {
@@ -101,7 +105,7 @@ bool HasGreyPixels(const PLBmpBase& bmp, const Layout& layout) {
 
 // A name for the colour spaces a profile is likely to claim; other signatures are bytes of the
 // file and are not printed.
-const char* SpaceName(cmsColorSpaceSignature space) {
+const char* SpaceName(uint32_t space) {
     switch (space) {
         case cmsSigCmykData:
             return "a CMYK";
@@ -137,8 +141,8 @@ struct Entry {
     cmsUInt32Number layoutType = 0;
     bool opened = false;
     bool pictureClass = false;  // not a device link, abstract or named colour profile
-    cmsColorSpaceSignature space{};
-    TransformPtr transform;  // to sRGB; null when lcms could not build one
+    uint32_t space = 0;         // a cmsColorSpaceSignature, or any other value the header holds
+    TransformPtr transform;     // to sRGB; null when lcms could not build one
 };
 
 // A thread's transforms, most recently used first, in a context of the thread's own.
@@ -195,16 +199,18 @@ private:
         e->layoutType = layoutType;
         ProfilePtr source(cmsOpenProfileFromMemTHR(m_Context, e->bytes.data(),
                                                    static_cast<cmsUInt32Number>(e->bytes.size())));
-        if (!source) return e;
+        if (!source || e->bytes.size() < kHeaderBytes) return e;
         e->opened = true;
-        const cmsProfileClassSignature cls = cmsGetDeviceClass(source.get());
+        // Class and colour space are the header's bytes, often outside lcms's enumerations (whose
+        // getters would hand out such values as enums): read as plain numbers, as lcms did.
+        const uint32_t cls = BigEndian32(e->bytes.data() + 12);
         e->pictureClass =
             cls != cmsSigLinkClass && cls != cmsSigAbstractClass && cls != cmsSigNamedColorClass;
-        e->space = cmsGetColorSpace(source.get());
+        e->space = BigEndian32(e->bytes.data() + 16);
         if (!e->pictureClass || (e->space != cmsSigRgbData && e->space != cmsSigGrayData)) return e;
         ProfilePtr srgb(cmsCreate_sRGBProfileTHR(m_Context));
         if (!srgb) throw std::bad_alloc();
-        const cmsUInt32Number input = e->space == cmsSigGrayData ? kTypeGrey : layoutType;
+        const cmsUInt32Number input = e->space == cmsSigGrayData ? TYPE_GRAY_8 : layoutType;
         e->transform.reset(cmsCreateTransformTHR(m_Context, source.get(), input, srgb.get(),
                                                  layoutType, INTENT_RELATIVE_COLORIMETRIC,
                                                  cmsFLAGS_BLACKPOINTCOMPENSATION));
@@ -229,10 +235,7 @@ struct Verdict {
 
 // The header's own length exceeds the bytes given.
 bool CutShort(std::span<const uint8_t> profile) {
-    if (profile.size() < 4) return true;
-    const uint32_t declared = uint32_t{profile[0]} << 24 | uint32_t{profile[1]} << 16 |
-                              uint32_t{profile[2]} << 8 | profile[3];
-    return declared > profile.size();
+    return profile.size() < 4 || BigEndian32(profile.data()) > profile.size();
 }
 
 Verdict Examine(std::span<const uint8_t> profile, const PLBmpBase& bmp) {
@@ -326,6 +329,8 @@ void PLConvertToSRGB(std::span<const uint8_t> profile, PLBmpBase& bmp) {
         }
         return;
     }
+    // In place, lcms writes the colour channels and steps over the fourth byte, so alpha needs
+    // no copying (cmsFLAGS_COPY_ALPHA would only copy it onto itself).
     ptrdiff_t stride = 0;
     if (EvenlySpaced(bmp, &stride)) {
         const auto bytesPerLine = static_cast<cmsUInt32Number>(stride);
