@@ -31,3 +31,4 @@ seed image_io rgb.jpg rgb8.png rgb_strips_lzw_be.tif preview.eps pal16.gif rle8.
   pict_rgb32_pack2.pict shapes.wmf shapes.emf
 python3 "$here/make_metafile_seeds.py"
 python3 "$here/make_exif_seeds.py"
+"$here/make_icc_seeds.sh"
