@@ -173,6 +173,9 @@ TEST(FitScale, BadValuesFailLikeTheResizesBadSizes) {
 // exactly 2^14, over the whole range of radii.
 TEST(Sharpen, KernelWeightsFollowTheGaussian) {
     EXPECT_EQ(PLFilterSharpen::KernelWeights(0.5), (std::vector<uint32_t>{12888, 1744, 4}));
+    EXPECT_EQ(PLFilterSharpen::KernelWeights(0.8), (std::vector<uint32_t>{8170, 3741, 359, 7}));
+    EXPECT_EQ(PLFilterSharpen::KernelWeights(2),
+              (std::vector<uint32_t>{3272, 2887, 1984, 1062, 443, 144, 36}));
     EXPECT_EQ(PLFilterSharpen::KernelWeights(0.1), (std::vector<uint32_t>{16384}));
     for (double radius = 0.1; radius <= 100; radius *= 1.07) {
         SCOPED_TRACE(radius);
@@ -194,13 +197,18 @@ TEST(Sharpen, KernelWeightsFollowTheGaussian) {
 }
 
 // The README's rules worked by hand: weights (8170, 3741, 359, 7) for radius 0.8, amount
-// 80 % = 1311 / 4096.
+// 80 % = 410 / 512.
 TEST(Sharpen, WorkedExample) {
     PLAnyBmp bmp;
     MakeChannels(bmp, {{20, 40, 60, 80, 100}, {30, 90, 150, 90, 30}, {200, 180, 160, 140, 120}});
     PLAnyBmp original;
     original.CopyFrom(bmp);
     PLFilterSharpen(80, 0.8).FilterInPlace(bmp);
+    for (const PLSharpenKernels kernels : PLSharpenKernelsAvailable()) {
+        PLAnyBmp with;
+        PLFilterSharpen(80, 0.8).FilterIntoWith(kernels, original, with);
+        ExpectSamePixels(with, bmp);
+    }
     EXPECT_EQ(Channel(bmp, 0),
               (std::vector<std::vector<int>>{
                   {9, 28, 48, 78, 113}, {0, 83, 179, 83, 0}, {234, 199, 170, 150, 131}}));
@@ -293,6 +301,32 @@ TEST(Sharpen, InPlaceEqualsIntoAtEverySize) {
                 ExpectSamePixels(into, converted);
             } else {
                 EXPECT_EQ(into.Format(), *format);
+            }
+        }
+    }
+}
+
+// The vector kernels do whole vectors and leave the rest of a row to the portable ones: at every
+// width, and with kernels wider than the picture, all give the portable kernels' bytes.
+TEST(Sharpen, EveryKernelSetGivesTheSameBytes) {
+    const auto available = PLSharpenKernelsAvailable();
+    for (const int width : {1, 3, 4, 7, 8, 9, 16, 33, 67}) {
+        for (const PLPixelFormat* format : {&PLPixelFormat::A8R8G8B8, &PLPixelFormat::R8G8B8}) {
+            for (const auto& [amount, radius] :
+                 {std::pair{37.0, 0.5}, std::pair{500.0, 2.0}, std::pair{120.0, 7.3}}) {
+                SCOPED_TRACE(std::to_string(width) + " " + format->GetName() + " " +
+                             std::to_string(amount) + " " + std::to_string(radius));
+                RowBlocksBmp source;
+                source.Allocate(width, 6, *format);
+                FillRandom(source, width);
+                const PLFilterSharpen sharpen(amount, radius);
+                RowBlocksBmp portable;
+                sharpen.FilterIntoWith(PLSharpenKernels::Portable, source, portable);
+                for (const PLSharpenKernels kernels : available) {
+                    RowBlocksBmp with;
+                    sharpen.FilterIntoWith(kernels, source, with);
+                    ExpectSamePixels(with, portable);
+                }
             }
         }
     }
