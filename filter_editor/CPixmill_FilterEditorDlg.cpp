@@ -106,10 +106,12 @@ void CPixmill_FilterEditorDlg::OnInitDialog() {
 }
 
 void CPixmill_FilterEditorDlg::FillInsertList() {
-    // The list keeps its entries sorted, whatever order they are added in.
+    // The language's first twelve commands keep the sorted order users know, whatever order they
+    // are added in; the later commands follow them, so that order stays as it was.
     QStringList templates;
     for (const CommandTemplate& t : kCommandTemplates) templates << FromU16(t.listed);
-    std::sort(templates.begin(), templates.end(), [](const QString& a, const QString& b) {
+    const auto later = templates.begin() + kFirstCommandCount;
+    std::sort(templates.begin(), later, [](const QString& a, const QString& b) {
         const int folded = QString::compare(a, b, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a < b;
     });

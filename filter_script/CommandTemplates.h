@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-// The twelve commands a filter script knows.
+// The commands a filter script knows: the twelve the language began with, then the later ones.
 enum class ScriptCommand {
     Colorize,
     Contrast,
@@ -19,6 +19,9 @@ enum class ScriptCommand {
     Mirror,
     Resize,
     Rotate,
+    Fit,
+    Scale,
+    Sharpen,
 };
 
 // One command with the template the editor lists and the default text it inserts.
@@ -29,8 +32,10 @@ struct CommandTemplate {
     std::u16string_view inserted;  // "FILTER_ROTATE(1);"
 };
 
-// In the order the editor adds them to its insert list.
-inline constexpr std::array<CommandTemplate, 12> kCommandTemplates = {{
+// The twelve commands the language began with come first, in the order the editor adds them to
+// its sorted insert list; the editor lists the later ones after them, in their order here.
+inline constexpr size_t kFirstCommandCount = 12;
+inline constexpr std::array<CommandTemplate, 15> kCommandTemplates = {{
     {ScriptCommand::Colorize, u"FILTER_COLORIZE", u"FILTER_COLORIZE(Hue, Saturation);",
      u"FILTER_COLORIZE(0, 0);"},
     {ScriptCommand::Contrast, u"FILTER_CONTRAST", u"FILTER_CONTRAST(Contrast, Offset);",
@@ -51,6 +56,10 @@ inline constexpr std::array<CommandTemplate, 12> kCommandTemplates = {{
     {ScriptCommand::Resize, u"FILTER_RESIZE", u"FILTER_RESIZE(newX, newY);",
      u"FILTER_RESIZE(1, 1);"},
     {ScriptCommand::Rotate, u"FILTER_ROTATE", u"FILTER_ROTATE(angle);", u"FILTER_ROTATE(1);"},
+    {ScriptCommand::Fit, u"FILTER_FIT", u"FILTER_FIT(maxX, maxY);", u"FILTER_FIT(160, 120);"},
+    {ScriptCommand::Scale, u"FILTER_SCALE", u"FILTER_SCALE(percent);", u"FILTER_SCALE(50);"},
+    {ScriptCommand::Sharpen, u"FILTER_SHARPEN", u"FILTER_SHARPEN(amount, radius);",
+     u"FILTER_SHARPEN(50, 1);"},
 }};
 
 // The length of the longest command name.

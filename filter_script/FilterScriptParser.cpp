@@ -11,6 +11,7 @@
 #include "PLFilterContrast.h"
 #include "PLFilterCrop.h"
 #include "PLFilterFillRect.h"
+#include "PLFilterFit.h"
 #include "PLFilterFlip.h"
 #include "PLFilterFlipRGB.h"
 #include "PLFilterGrayscale.h"
@@ -19,6 +20,7 @@
 #include "PLFilterMirror.h"
 #include "PLFilterResizeBilinear.h"
 #include "PLFilterRotate.h"
+#include "PLFilterSharpen.h"
 #include "ScriptNumbers.h"
 
 namespace {
@@ -98,6 +100,18 @@ std::unique_ptr<PLFilter> BuildFilter(ScriptCommand command, std::u16string_view
             const int16_t turns = static_cast<int16_t>(ReadScriptInteger(arguments));
             if (turns < 1 || turns > 3) return nullptr;
             return std::make_unique<PLFilterRotate>(turns - 1);
+        }
+        // Out-of-range values reach the filters as read, as a resize's sizes do: the filters
+        // refuse them when they run.
+        case ScriptCommand::Fit: {
+            const auto v = ReadValueList<2>(arguments, ReadScriptInteger);
+            return std::make_unique<PLFilterFit>(v[0], v[1]);
+        }
+        case ScriptCommand::Scale:
+            return std::make_unique<PLFilterScale>(ReadScriptInteger(arguments));
+        case ScriptCommand::Sharpen: {
+            const auto v = ReadValueList<2>(arguments, ReadScriptDecimal);
+            return std::make_unique<PLFilterSharpen>(v[0], v[1]);
         }
         case ScriptCommand::Flip:
             return std::make_unique<PLFilterFlip>();

@@ -16,6 +16,7 @@
 #include "FilterScriptParser.h"
 #include "PLAnyBmp.h"
 #include "PLFilterCrop.h"
+#include "PLFilterFit.h"
 #include "PLFilterResizeBilinear.h"
 #include "PLFilterRotate.h"
 #include "PLWinBmp.h"
@@ -49,6 +50,27 @@ bool StaysSmall(const FilterChain& chain, int64_t width, int64_t height) {
             if (std::max(newX, width) * std::max(newY, height) > kMaxPixels) return false;
             width = newX;
             height = newY;
+        } else if (auto* fit = dynamic_cast<const PLFilterFit*>(filter.get())) {
+            if (fit->GetBoxWidth() > 0 && fit->GetBoxHeight() > 0 && width > 0 && height > 0) {
+                const PLSize64 size =
+                    PLFilterFit::FitSize(width, height, fit->GetBoxWidth(), fit->GetBoxHeight());
+                if (std::max(size.width, width) * std::max(size.height, height) > kMaxPixels) {
+                    return false;
+                }
+                width = size.width;
+                height = size.height;
+            }
+        } else if (auto* scale = dynamic_cast<const PLFilterScale*>(filter.get())) {
+            const int percent = scale->GetPercent();
+            if (percent >= PLFilterScale::kMinPercent && percent <= PLFilterScale::kMaxPercent &&
+                width > 0 && height > 0) {
+                const PLSize64 size = PLFilterScale::ScaleSize(width, height, percent);
+                if (std::max(size.width, width) * std::max(size.height, height) > kMaxPixels) {
+                    return false;
+                }
+                width = size.width;
+                height = size.height;
+            }
         } else if (dynamic_cast<const PLFilterRotate*>(filter.get()) != nullptr) {
             std::swap(width, height);
         }

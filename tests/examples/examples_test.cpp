@@ -1,5 +1,6 @@
 // Converts the sample images with each example script through the built pixmill and reads every
 // output back: the scripts must do what their names promise on every sample.
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "PLAnyBmp.h"
 #include "PLAnyPicDecoder.h"
+#include "PLFilterFit.h"
 #include "encoder_test_support.h"
 #include "pixmill_process.h"
 
@@ -62,9 +64,45 @@ void ExpectEveryPixel(const PLBmpBase& bmp, PixelTest test, const char* what) {
 
 const Rgb kFrame{250, 246, 236};
 
+// The mean of the colour channels' absolute differences between two pictures of one size.
+double MeanDifference(const PLBmpBase& a, const PLBmpBase& b) {
+    int64_t sum = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        for (int x = 0; x < a.Width(); ++x) {
+            const Rgb p = At(a, x, y), q = At(b, x, y);
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        }
+    }
+    return static_cast<double>(sum) / (3.0 * a.Width() * a.Height());
+}
+
+// How much neighbouring pixels differ, over all colour channels: sharpening raises it.
+int64_t Detail(const PLBmpBase& bmp) {
+    int64_t sum = 0;
+    for (int y = 0; y + 1 < bmp.Height(); ++y) {
+        for (int x = 0; x + 1 < bmp.Width(); ++x) {
+            const Rgb c = At(bmp, x, y), right = At(bmp, x + 1, y), below = At(bmp, x, y + 1);
+            for (const Rgb& n : {right, below}) {
+                sum += std::abs(c.r - n.r) + std::abs(c.g - n.g) + std::abs(c.b - n.b);
+            }
+        }
+    }
+    return sum;
+}
+
 const ScriptCase kScriptCases[] = {
     {"thumbnails.fil",
-     [](const PLBmpBase&, const PLBmpBase& out) { ExpectSize(out, 160, 120); }},
+     [](const PLBmpBase& in, const PLBmpBase& out) {
+         // Inside 160 x 120 with the picture's own shape, then lightly sharpened: more detail
+         // than the fitted picture alone, and close to it on average.
+         const PLSize64 size = PLFilterFit::FitSize(in.Width(), in.Height(), 160, 120);
+         ExpectSize(out, static_cast<int>(size.width), static_cast<int>(size.height));
+         PLAnyBmp fitted;
+         PLFilterFit(160, 120).FilterInto(in, fitted);
+         if (out.Width() != fitted.Width() || out.Height() != fitted.Height()) return;
+         EXPECT_GT(Detail(out), Detail(fitted));
+         EXPECT_LT(MeanDifference(out, fitted), 2.0);
+     }},
     {"grey_and_turned.fil",
      [](const PLBmpBase& in, const PLBmpBase& out) {
          ExpectSize(out, in.Height(), in.Width());

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -82,16 +84,19 @@ TEST_F(EditorTest, WindowFollowsTheTemplate) {
 
 TEST_F(EditorTest, StartsWithEverythingEmptyAndTheTemplatesSortedUnselected) {
     QComboBox& list = dialog->InsertList();
-    ASSERT_EQ(list.count(), 12);
+    ASSERT_EQ(list.count(), 15);
     EXPECT_EQ(list.currentIndex(), -1);
     QStringList listed;
     for (int i = 0; i < list.count(); ++i) listed << list.itemText(i);
+    // The first twelve sorted, the later commands after them.
     QStringList expected;
     for (const CommandTemplate& t : kCommandTemplates) {
         expected << QString::fromStdU16String(std::u16string(t.listed));
     }
-    expected.sort();
+    std::sort(expected.begin(), expected.begin() + 12);
     EXPECT_EQ(listed, expected);
+    EXPECT_EQ(listed.mid(12), (QStringList{"FILTER_FIT(maxX, maxY);", "FILTER_SCALE(percent);",
+                                           "FILTER_SHARPEN(amount, radius);"}));
     EXPECT_EQ(listed.front(), "FILTER_COLORIZE(Hue, Saturation);");
     EXPECT_EQ(listed.indexOf("FILTER_FLIP();") + 1, listed.indexOf("FILTER_FLIP_RGB();"));
 

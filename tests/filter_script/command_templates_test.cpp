@@ -18,6 +18,7 @@ TEST(CommandTemplates, EachDefaultTextBuildsItsFilter) {
         "Colorize(0,0)", "Contrast(1,128)", "Crop(0,0,1,1)", "FillRect(0,0,1,1,255,255,255,255)",
         "Flip",          "FlipRGB",         "Grayscale",     "Intensity(20,128,1)",
         "Lightness(0)",  "Mirror",          "Resize(1,1)",   "Rotate(0)",
+        "Fit(160,120)",  "Scale(50)",       "Sharpen(50,1)",
     };
     std::set<std::string> built;
     for (const CommandTemplate& t : kCommandTemplates) {

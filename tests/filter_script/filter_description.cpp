@@ -7,6 +7,7 @@
 #include "PLFilterContrast.h"
 #include "PLFilterCrop.h"
 #include "PLFilterFillRect.h"
+#include "PLFilterFit.h"
 #include "PLFilterFlip.h"
 #include "PLFilterFlipRGB.h"
 #include "PLFilterGrayscale.h"
@@ -15,6 +16,7 @@
 #include "PLFilterMirror.h"
 #include "PLFilterResizeBilinear.h"
 #include "PLFilterRotate.h"
+#include "PLFilterSharpen.h"
 
 namespace {
 
@@ -63,6 +65,13 @@ std::string DescribeFilter(const PLFilter& f) {
         return Call("Resize", c->NewX(), c->NewY());
     }
     if (auto* c = dynamic_cast<const PLFilterRotate*>(&f)) return Call("Rotate", c->GetAngle());
+    if (auto* c = dynamic_cast<const PLFilterFit*>(&f)) {
+        return Call("Fit", c->GetBoxWidth(), c->GetBoxHeight());
+    }
+    if (auto* c = dynamic_cast<const PLFilterScale*>(&f)) return Call("Scale", c->GetPercent());
+    if (auto* c = dynamic_cast<const PLFilterSharpen*>(&f)) {
+        return Call("Sharpen", c->GetAmount(), c->GetRadius());
+    }
     if (dynamic_cast<const PLFilterFlip*>(&f)) return "Flip";
     if (dynamic_cast<const PLFilterFlipRGB*>(&f)) return "FlipRGB";
     if (dynamic_cast<const PLFilterGrayscale*>(&f)) return "Grayscale";

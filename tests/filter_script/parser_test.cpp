@@ -133,6 +133,37 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Lightness(2147483647)", "Lightness(-2147483648)"},
                   {}}));
 
+// The later commands read their values by the rules of the first twelve and hand every value
+// over as read: a filter refuses what is out of its range when it runs.
+INSTANTIATE_TEST_SUITE_P(
+    LaterCommands, ParseScript,
+    testing::Values(
+        ParseCase{u"FILTER_ FIT( 160 ,\r\n1 20 );FILTER_SCALE (\t 50 );FILTER_SHARP EN( 80, 1.5 );",
+                  {"Fit(160,120)", "Scale(50)", "Sharpen(80,1.5)"},
+                  {}},
+        ParseCase{u"filter_fit(160,120);Filter_Scale(50);FILTER_SHARPEN\t(50,1);", {}, {}},
+        // Missing values read as 0 and the values present move to later parameters.
+        ParseCase{u"FILTER_FIT(300);FILTER_FIT();FILTER_FIT(1,2,3);",
+                  {"Fit(0,300)", "Fit(0,0)", "Fit(1,2)"},
+                  {}},
+        ParseCase{u"FILTER_SHARPEN(80);FILTER_SHARPEN();FILTER_SHARPEN(,2);",
+                  {"Sharpen(0,80)", "Sharpen(0,0)", "Sharpen(0,2)"},
+                  {}},
+        ParseCase{u"FILTER_SCALE();FILTER_SCALE(12.9%);FILTER_SCALE(50,60);",
+                  {"Scale(0)", "Scale(12)", "Scale(50)"},
+                  {}},
+        // Decimals for the sharpening, integers (held at the 32-bit limits) for the sizes.
+        ParseCase{u"FILTER_SHARPEN(2.5e1,1e-1);FILTER_SHARPEN(-1,1e999);FILTER_FIT(1.9,-2.9);",
+                  {"Sharpen(25,0.1)", "Sharpen(-1,inf)", "Fit(1,-2)"},
+                  {}},
+        ParseCase{u"FILTER_SCALE(0);FILTER_SCALE(10001);FILTER_SCALE(-99999999999);"
+                  u"FILTER_FIT(99999999999,0);",
+                  {"Scale(0)", "Scale(10001)", "Scale(-2147483648)", "Fit(2147483647,0)"},
+                  {}},
+        // "(" and what follows it: 64 characters still match, 65 do not.
+        ParseCase{u"FILTER_SCALE(7" + Repeat(u',', 61) + u");", {"Scale(7)"}, {}},
+        ParseCase{u"FILTER_SCALE(7" + Repeat(u',', 62) + u");", {}, {}}));
+
 INSTANTIATE_TEST_SUITE_P(
     Messages, ParseScript,
     testing::Values(

@@ -110,4 +110,47 @@ TEST(ScriptPipeline, AFailingFilterEndsTheFiltering) {
     }
 }
 
+// Values out of range of the later commands fail as a resize's bad sizes do: one message, the
+// image kept; the limits themselves are accepted.
+TEST(ScriptPipeline, LaterCommandsRefuseValuesOutOfRangeWhenTheyRun) {
+    const char16_t* const refused[] = {
+        u"FILTER_FIT(0, 120);",
+        u"FILTER_FIT(160, -1);",
+        u"FILTER_FIT(100000, 100000);",  // beyond the bitmap ceiling
+        u"FILTER_SCALE(0);",
+        u"FILTER_SCALE(10001);",
+        u"FILTER_SHARPEN(-0.01, 1);",
+        u"FILTER_SHARPEN(500.01, 1);",
+        u"FILTER_SHARPEN(50, 0.09);",
+        u"FILTER_SHARPEN(50, 100.01);",
+        u"FILTER_SHARPEN(50, 1e999);",
+    };
+    for (const char16_t* script : refused) {
+        SCOPED_TRACE(std::string(script, script + std::char_traits<char16_t>::length(script)));
+        PLWinBmp bmp;
+        MakeImage(bmp);
+        PLWinBmp original;
+        MakeImage(original);
+        RecordingReporter reporter;
+        EXPECT_FALSE(RunScript(script, bmp, reporter));
+        EXPECT_EQ(reporter.messages, std::vector<std::string>{"Error during filtering!"});
+        ASSERT_EQ(bmp.Width(), 3);
+        ASSERT_EQ(bmp.Height(), 2);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(At(bmp, x, y), At(original, x, y));
+        }
+    }
+
+    PLWinBmp bmp;
+    MakeImage(bmp);
+    RecordingReporter reporter;
+    // FILTER_SHARPEN(50); reads as amount 0, radius 50.
+    EXPECT_TRUE(RunScript(u"FILTER_SHARPEN(0, 0.1);FILTER_SHARPEN(500, 100);FILTER_SHARPEN(50);"
+                          u"FILTER_SCALE(10000);FILTER_SCALE(1);",
+                          bmp, reporter));
+    EXPECT_TRUE(reporter.messages.empty());
+    EXPECT_EQ(bmp.Width(), 3);
+    EXPECT_EQ(bmp.Height(), 2);
+}
+
 }  // namespace
