@@ -132,6 +132,21 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             }
         } else if (name == "skip-existing" && noValue()) {
             o.skipExisting = true;
+        } else if (name == "shard") {
+            const std::optional<std::string> text = takeValue();
+            const size_t slash = text ? text->find('/') : std::string::npos;
+            const std::optional<int> index =
+                slash == std::string::npos ? std::nullopt : ParseInt(text->substr(0, slash));
+            const std::optional<int> count =
+                slash == std::string::npos ? std::nullopt : ParseInt(text->substr(slash + 1));
+            if (!index || !count || *index < 1 || *index > *count) {
+                return Fail("--shard must be K/N with whole numbers 1 <= K <= N, not '" +
+                            text.value_or("") + "'");
+            }
+            o.shardIndex = *index;
+            o.shardCount = *count;
+        } else if (name == "dry-run" && noValue()) {
+            o.dryRun = true;
         } else if (name == "no-auto-orient" && noValue()) {
             o.autoOrient = false;
         } else if (name == "strip" && noValue()) {
@@ -201,6 +216,8 @@ std::string CheckAndPrepare(ConverterOptions& o) {
     }
     if (::stat(o.destination.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) return "destination '" + o.destination + "' is not a folder";
+    } else if (o.dryRun) {
+        // A dry run creates nothing; a missing destination only means no output exists yet.
     } else if (const int err = MakeFolders(o.destination); err != 0) {
         return "cannot create destination '" + o.destination + "': " + SystemErrorText(err);
     }
@@ -230,6 +247,13 @@ the third piece and -nopres as the last one.
   --quality N     JPEG quality, 1 to 100 (default 90)
   --jobs N        images converted at the same time (default: one per processor core)
   --skip-existing leave outputs that already exist (default: replace them)
+  --shard K/N     convert only share K of N (1 <= K <= N). The N shares, run one after
+                  another or at the same time, on one machine or on several sharing DEST,
+                  write together exactly the files of one run: files that could get the same
+                  output name are in one share, and a file's share depends on its name alone
+  --dry-run       read no image, write nothing, create no folder: print one line per file
+                  that would be converted, SOURCE<TAB>OUTPUT (renames included, escaped as
+                  the records below) in conversion order on standard output, then the summary
   --no-auto-orient
                   keep the pixels as stored (default: a photo whose Exif or TIFF orientation
                   says it is turned or mirrored is turned upright when read, before the
@@ -259,6 +283,7 @@ files in hand finish, one message says why, and the files not converted count as
 --progress=lines writes one record per line on standard output, fields separated by a tab;
 a tab, a line feed or a backslash inside a field is written as \t, \n or \\:
   count<TAB>N                              once, first: the number of files taken in hand
+                                           (with --shard, the share's files)
   file<TAB>DONE<TAB>OUTCOME<TAB>SOURCE<TAB>DETAIL
                                            one per file as it finishes; OUTCOME is converted
                                            (DETAIL: the output path), skipped or failed
@@ -274,6 +299,7 @@ full or read-only destination stopped the run), 2 for a usage error.
 
 Examples:
   pixmill ~/Photos ~/Out -png
+  pixmill ~/Photos /shared/Out -png --shard 2/4 --skip-existing
   pixmill ~/Photos ~/Out -jpeg jpg ~/scripts/thumbs.fil --quality 85
   pixmill ~/Scans ~/Flat -tiff -nopres --jobs 2
 )";

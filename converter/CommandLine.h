@@ -22,7 +22,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // Checks what the command line names on disk: the source exists, the destination is a folder
 // or can be created, the input format and the script are usable. Returns an error text, or an
-// empty string when all is well. Creates a missing destination folder.
+// empty string when all is well. Creates a missing destination folder,
+// except for a dry run.
 std::string CheckAndPrepare(ConverterOptions& options);
 
 // The complete --help text.

@@ -4,9 +4,10 @@
 
 ConsoleReporter::ConsoleReporter(const ConverterOptions& options, FILE* out, FILE* err,
                                  bool errIsTerminal)
-    : m_Out(out), m_Err(err), m_Lines(options.progress == ProgressMode::Lines),
-      m_ProgressLine(options.progress == ProgressMode::Auto && errIsTerminal && !options.quiet),
-      m_Verbose(options.verbose), m_Quiet(options.quiet) {}
+    : m_Out(out), m_Err(err), m_Lines(options.progress == ProgressMode::Lines && !options.dryRun),
+      m_ProgressLine(options.progress == ProgressMode::Auto && errIsTerminal && !options.quiet &&
+                     !options.dryRun),
+      m_Verbose(options.verbose), m_Quiet(options.quiet), m_DryRun(options.dryRun) {}
 
 std::string ConsoleReporter::EscapeField(const std::string& text) {
     std::string out;
@@ -82,6 +83,11 @@ void ConsoleReporter::DrawProgress(size_t done, size_t total, bool force) {
 
 void ConsoleReporter::FileDone(const FileOutcome& outcome, size_t done, size_t total) {
     std::lock_guard lock(m_Mutex);
+    if (m_DryRun && outcome.kind == FileOutcome::Kind::Converted) {
+        std::fprintf(m_Out, "%s\t%s\n", EscapeField(outcome.source).c_str(),
+                     EscapeField(outcome.detail).c_str());
+        return;
+    }
     if (m_Lines) {
         static const char* const kNames[] = {"converted", "skipped", "failed"};
         std::fprintf(m_Out, "file\t%zu\t%s\t%s\t%s\n", done, kNames[static_cast<int>(outcome.kind)],
@@ -130,12 +136,20 @@ void ConsoleReporter::Stopped(RunStop stop, const std::string& error, size_t not
 void ConsoleReporter::Finished(const RunSummary& s) {
     std::lock_guard lock(m_Mutex);
     ClearLine();
+    if (m_DryRun) std::fflush(m_Out);
     if (m_Lines) {
         std::fprintf(m_Out, "summary\t%zu\t%zu\t%zu\t%zu\t%.2f\n", s.converted, s.skipped, s.failed,
                      s.renamed.size(), s.seconds);
         std::fflush(m_Out);
     }
     if (m_Quiet) return;
+    if (m_DryRun) {
+        std::fprintf(m_Err,
+                     "pixmill: dry run: %zu to convert, %zu skipped, %zu failed, %zu renamed\n",
+                     s.converted, s.skipped, s.failed, s.renamed.size());
+        std::fflush(m_Err);
+        return;
+    }
     for (const auto& [source, output] : s.renamed) {
         std::fprintf(m_Err, "pixmill: %s -> %s (renamed: the name was taken)\n", source.c_str(),
                      output.c_str());

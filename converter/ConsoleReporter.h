@@ -11,7 +11,9 @@
 // Tells the user (standard error) and, with --progress=lines, a program (standard output) what
 // a run does. Failures, problems and a stop are always printed; the progress line and the
 // summary only without --quiet; converted files, skipped non-images and the files a stop left
-// untaken only with --verbose.
+// untaken only with --verbose. A dry run prints its plan on standard output instead, one
+// "SOURCE<TAB>OUTPUT" line per file in conversion order, fields escaped as in the records, and
+// shows no progress.
 class ConsoleReporter : public RunReporter {
 public:
     ConsoleReporter(const ConverterOptions& options, FILE* out, FILE* err, bool errIsTerminal);
@@ -39,6 +41,7 @@ private:
     bool m_ProgressLine;
     bool m_Verbose;
     bool m_Quiet;
+    bool m_DryRun;
     std::mutex m_Mutex;
     bool m_LineShown = false;
     std::chrono::steady_clock::time_point m_Start = std::chrono::steady_clock::now();

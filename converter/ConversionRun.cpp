@@ -23,6 +23,7 @@
 #include "PLPNGEncoder.h"
 #include "PLTIFFEncoder.h"
 #include "PLTextException.h"
+#include "Shards.h"
 #include "SourceScan.h"
 #include "TemporaryFiles.h"
 
@@ -174,9 +175,18 @@ RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps&
     const std::vector<std::string> extensions =
         options.inputFormat.empty() ? std::vector<std::string>{} : InputExtensionsFor(options.inputFormat);
 
+    OutputPlanner planner(options.destination, options.format, options.preserveStructure,
+                          scan.identities);
     std::vector<const SourceFile*> inputs;
     for (const SourceFile& file : scan.files) {
-        if (extensions.empty() || HasExtensionIn(file.name, extensions)) inputs.push_back(&file);
+        if (!extensions.empty() && !HasExtensionIn(file.name, extensions)) continue;
+        // Folders are reserved for the whole run, so a share names its files as one run does.
+        planner.ReserveFolderOf(file);
+        if (options.shardCount > 1 &&
+            ShareOf(file, options.preserveStructure, options.shardCount) != options.shardIndex) {
+            continue;
+        }
+        inputs.push_back(&file);
     }
 
     // Everything that does not need the image is settled here, in traversal order.
@@ -184,8 +194,6 @@ RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps&
     std::vector<size_t> pending;
     std::vector<bool> isPending(inputs.size(), false);
     std::vector<Job> jobs(inputs.size());
-    OutputPlanner planner(options.destination, options.format, options.preserveStructure,
-                          scan.identities);
     for (size_t i = 0; i < inputs.size(); ++i) {
         const SourceFile& file = *inputs[i];
         if (steps.Recognise(file.path) == ConversionSteps::Kind::NotImage) {
@@ -193,9 +201,16 @@ RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps&
             continue;
         }
         jobs[i] = {file, planner.Plan(file)};
-        struct stat st{};
+        struct stat st {};
         if (options.skipExisting && ::stat(jobs[i].output.path.c_str(), &st) == 0) {
-            outcomes[i] = {FileOutcome::Kind::Skipped, file.path, "output exists: " + jobs[i].output.path, false};
+            outcomes[i] = {FileOutcome::Kind::Skipped, file.path,
+                           "output exists: " + jobs[i].output.path, false};
+            continue;
+        }
+        if (options.dryRun) {
+            // The plan stands for the conversion: reported in order, nothing read or written.
+            outcomes[i] = {FileOutcome::Kind::Converted, file.path, jobs[i].output.path,
+                           jobs[i].output.renamed};
             continue;
         }
         pending.push_back(i);

@@ -11,7 +11,9 @@ class TemporaryFiles;
 // outputs going through temporary files. A file that fails is reported and the run goes on,
 // unless the destination is full or read-only: then no further file is taken (see RunStop).
 // Outputs and counts do not depend on the number of workers. Expects options checked by
-// CheckAndPrepare.
+// CheckAndPrepare. With options.shardCount > 1 only the files of share options.shardIndex
+// are taken in hand; with options.dryRun the planned outputs are reported as converted files
+// and nothing is read beyond recognising, or written.
 RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps& steps,
                          TemporaryFiles& temporaries, RunReporter& reporter);
 

@@ -21,6 +21,9 @@ struct ConverterOptions {
     int jpegQuality = 90;
     int jobs = 0;  // 0: one per core
     bool skipExisting = false;
+    int shardIndex = 1;  // --shard K/N: convert only share K (1 to N) of N
+    int shardCount = 1;
+    bool dryRun = false;  // list the planned outputs; read no image, write nothing
     bool autoOrient = true;  // turn images upright by their Exif or TIFF orientation
     bool strip = false;      // write no Exif, XMP or IPTC (the colour profile stays)
     ProgressMode progress = ProgressMode::Auto;

@@ -15,8 +15,16 @@ OutputPlanner::OutputPlanner(std::string destination, OutputFormat format, bool 
     : m_Destination(std::move(destination)), m_Extension(OutputExtension(format)),
       m_PreserveStructure(preserveStructure), m_SourceFiles(sourceFiles) {}
 
+void OutputPlanner::ReserveFolderOf(const SourceFile& file) {
+    if (!m_PreserveStructure) return;  // everything goes into DEST itself
+    for (std::string relative = file.relativeFolder; !relative.empty();
+         relative = ParentOf(relative)) {
+        if (!m_Folders.insert(JoinPath(m_Destination, relative)).second) break;
+    }
+}
+
 bool OutputPlanner::IsTaken(const std::string& path) const {
-    if (m_Taken.count(path) > 0) return true;
+    if (m_Taken.count(path) > 0 || m_Folders.count(path) > 0) return true;
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return false;
     return !S_ISREG(st.st_mode) || m_SourceFiles.count({st.st_dev, st.st_ino}) > 0;

@@ -109,6 +109,28 @@ TEST(CommandLine, AfterTheEndOfOptionsOnlyThePositionCounts) {
     EXPECT_NE(q.error.find("'-nopres'"), std::string::npos) << q.error;
 }
 
+TEST(CommandLine, ReadsTheShareAndTheDryRun) {
+    const auto plain = Parse({"/in", "/out", "-png"});
+    EXPECT_EQ(plain.options.shardIndex, 1);
+    EXPECT_EQ(plain.options.shardCount, 1);
+    EXPECT_FALSE(plain.options.dryRun);
+    const auto p = Parse({"/in", "--shard", "3/7", "/out", "-png", "--dry-run"});
+    ASSERT_EQ(p.action, Action::Run) << p.error;
+    EXPECT_EQ(p.options.shardIndex, 3);
+    EXPECT_EQ(p.options.shardCount, 7);
+    EXPECT_TRUE(p.options.dryRun);
+    EXPECT_EQ(Parse({"/in", "/out", "-png", "--shard=1/1"}).options.shardCount, 1);
+
+    for (const char* bad : {"0/3", "4/3", "-1/3", "3", "1/0", "/3", "1/", "a/b", "1/3x", "1 /3",
+                            "1/3/5", "", "99999999999/99999999999"}) {
+        const auto q = Parse({"/in", "/out", "-png", std::string("--shard=") + bad});
+        EXPECT_EQ(q.action, Action::UsageError) << bad;
+        EXPECT_NE(q.error.find("--shard"), std::string::npos) << q.error;
+    }
+    EXPECT_EQ(Parse({"/in", "/out", "-png", "--shard"}).action, Action::UsageError);
+    EXPECT_EQ(Parse({"/in", "/out", "-png", "--dry-run=yes"}).action, Action::UsageError);
+}
+
 TEST(CommandLine, NamesTheProblemOfAUsageError) {
     struct Case {
         std::vector<std::string> args;
@@ -164,6 +186,11 @@ TEST(CommandLine, ChecksWhatItNamesOnDisk) {
     ConverterOptions goodScript = o;
     goodScript.scriptPath = dir.File("s.fil");
     EXPECT_EQ(check(goodScript), "");
+    ConverterOptions dryRun = o;
+    dryRun.dryRun = true;
+    dryRun.destination = dir.File("not/made");
+    EXPECT_EQ(check(dryRun), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("not")));
 }
 
 TEST(FormatNames, InputFormatsComeWithTheirSynonymsInAnyCase) {

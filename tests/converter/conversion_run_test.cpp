@@ -121,6 +121,17 @@ TEST_F(ConversionRunTest, FlattensWithoutStructureAndNeverOverwritesAnEarlierOut
     EXPECT_EQ(s.renamed.size(), 2u);
 }
 
+TEST_F(ConversionRunTest, NoOutputTakesTheNameOfAFolderTheRunMakes) {
+    WriteText(In() / "x.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "x.bmp/y.png", "FAKE 1 1 0 0 0");  // not made yet when the names are planned
+    WriteText(In() / "deep.bmp/er/z.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "deep.png", "FAKE 1 1 0 0 0");
+    const RunSummary s = Run(Options());
+    EXPECT_EQ(s.converted, 4u);
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"deep-2.bmp", "deep.bmp/er/z.bmp", "x-2.bmp",
+                                                     "x.bmp/y.bmp"}));
+}
+
 TEST_F(ConversionRunTest, RestrictsToTheInputFormatInAnyCase) {
     WriteText(In() / "a.JPG", "FAKE 1 1 0 0 0");
     WriteText(In() / "b.jpeg", "FAKE 1 1 0 0 0");

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "PLAnyBmp.h"
 #include "PLAnyPicDecoder.h"
@@ -270,6 +271,163 @@ TEST_F(PixmillRun, TakesTheLaunchersLineAndRecordsAFailedFileWithItsReason) {
     EXPECT_EQ(lines[4].rfind("summary\t2\t0\t1\t0\t", 0), 0u) << lines[4];
 }
 
+// Names that meet: in one folder, across folders once flattened, a rename's own name among the
+// sources, letters in another case, a non-image, and a folder named like an output. Every
+// image differs, so a mixed-up name shows in the bytes.
+void WriteMeetingTree(const fs::path& in) {
+    const char* const names[] = {
+        "a.jpg",       "a.png",     "a-2.jpg",          "A.bmp",
+        "b.png",       "x.jpg",     "x.png/y.jpg",      "sub/a.tif",
+        "sub/a-3.png", "sub/b.bmp", "sub/deeper/b.bmp", "sub/deeper/c.png"};
+    int size = 0;
+    for (const char* name : names) WritePhoto(in / name, 8 + size++, 6);
+    for (int i = 0; i < 12; ++i) WritePhoto(in / ("p" + std::to_string(i) + ".png"), 8 + size++, 5);
+    WriteText(in / "a.txt", "not a picture\n");
+}
+
+std::map<std::string, std::string> Contents(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : Tree(root)) files[name] = ReadAll(root / name);
+    return files;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The converted count of a --progress=lines summary record.
+size_t ConvertedOf(const ProcessResult& r) {
+    const size_t at = r.out.find("summary\t");
+    return at == std::string::npos ? 0 : std::stoul(r.out.substr(at + 8));
+}
+
+TEST_F(PixmillRun, SharesTogetherWriteExactlyTheFilesOfOneRun) {
+    WriteMeetingTree(In());
+    for (const bool preserve : {true, false}) {
+        SCOPED_TRACE(preserve ? "folders kept" : "-nopres");
+        const auto args = [&](const fs::path& out, const std::string& shard) {
+            std::vector<std::string> a = {In(), out, "-png", "--progress=lines", "--quiet"};
+            if (!shard.empty()) a.insert(a.end(), {"--shard", shard});
+            if (!preserve) a.push_back("-nopres");
+            return a;
+        };
+        const fs::path base = m_Dir.Path() / (preserve ? "kept" : "flat");
+        const ProcessResult one = Pixmill(args(base / "one", ""));
+        ASSERT_EQ(one.exitCode, 0) << one.err;
+        const std::map<std::string, std::string> expected = Contents(base / "one");
+        ASSERT_EQ(expected.size(), 24u);
+        ASSERT_TRUE(expected.count("a-2.png") && expected.count("a-3.png"));
+        if (preserve) {
+            ASSERT_TRUE(expected.count("x-2.png") && expected.count("x.png/y.png"));
+        }
+
+        for (const int n : {1, 2, 3, 7}) {
+            const fs::path out = base / ("in" + std::to_string(n));
+            size_t converted = 0;
+            int busy = 0;
+            for (int k = 1; k <= n; ++k) {
+                const ProcessResult r =
+                    Pixmill(args(out, std::to_string(k) + "/" + std::to_string(n)));
+                ASSERT_EQ(r.exitCode, 0) << k << "/" << n << " " << r.err;
+                converted += ConvertedOf(r);
+                busy += ConvertedOf(r) > 0;
+            }
+            EXPECT_EQ(Contents(out), expected) << n << " shares";
+            EXPECT_EQ(converted, expected.size()) << "every file written once, " << n << " shares";
+            if (n == 7) {
+                EXPECT_GE(busy, 4) << "the files spread over the shares";
+            }
+        }
+
+        const fs::path together = base / "together";
+        std::vector<ProcessResult> results(3);
+        std::vector<std::thread> runs;
+        for (int k = 1; k <= 3; ++k) {
+            std::vector<std::string> a = args(together, std::to_string(k) + "/3");
+            a.insert(a.begin(), PIXMILL_EXE);
+            runs.emplace_back([&results, k, a] { results[k - 1] = RunProcess(a); });
+        }
+        for (std::thread& t : runs) t.join();
+        size_t converted = 0;
+        for (const ProcessResult& r : results) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            converted += ConvertedOf(r);
+        }
+        EXPECT_EQ(Contents(together), expected);
+        EXPECT_EQ(converted, expected.size());
+    }
+}
+
+TEST_F(PixmillRun, AddingAFileMovesNoOtherFileToAnotherShare) {
+    WriteMeetingTree(In());
+    // Which share plans each source, from dry runs of the five shares.
+    const auto shares = [&] {
+        std::map<std::string, int> share;
+        for (int k = 1; k <= 5; ++k) {
+            const ProcessResult r =
+                Pixmill({In(), Out(), "-png", "--dry-run", "--shard=" + std::to_string(k) + "/5"});
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            for (const std::string& line : Lines(r.out)) {
+                EXPECT_TRUE(share.emplace(line.substr(0, line.find('\t')), k).second) << line;
+            }
+        }
+        return share;
+    };
+    const std::map<std::string, int> before = shares();
+    EXPECT_EQ(before.size(), Lines(Pixmill({In(), Out(), "-png", "--dry-run"}).out).size());
+    WritePhoto(In() / "a-4.jpg");
+    WritePhoto(In() / "new.png");
+    WritePhoto(In() / "sub/deeper/d.jpg");
+    const std::map<std::string, int> after = shares();
+    EXPECT_EQ(after.size(), before.size() + 3);
+    for (const auto& [source, share] : before) {
+        EXPECT_EQ(after.count(source) ? after.at(source) : 0, share) << source;
+    }
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(PixmillRun, DryRunListsWhatTheRunThenWritesAndTouchesNothing) {
+    WriteMeetingTree(In());
+    const fs::path out = Out() / "deeper";
+    ProcessResult r = Pixmill({In(), out, "-png", "--dry-run"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(Out())) << "not even the destination is made";
+    const std::vector<std::string> plan = Lines(r.out);
+    ASSERT_EQ(plan.size(), 24u) << r.out;
+    EXPECT_NE(r.err.find("dry run: 24 to convert, 1 skipped, 0 failed, 2 renamed"),
+              std::string::npos)
+        << r.err;
+
+    // One worker: the records come in conversion order.
+    r = Pixmill({In(), out, "-png", "--progress=lines", "--jobs=1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> converted;
+    std::vector<std::string> outputs;
+    const std::string mark = "\tconverted\t";
+    for (const std::string& line : Lines(r.out)) {
+        if (const size_t at = line.find(mark); at != std::string::npos) {
+            converted.push_back(line.substr(at + mark.size()));
+            outputs.push_back(
+                fs::relative(converted.back().substr(converted.back().find('\t') + 1), out));
+        }
+    }
+    EXPECT_EQ(converted, plan);
+    std::sort(outputs.begin(), outputs.end());
+    EXPECT_EQ(Tree(out), outputs);
+
+    // Afterwards: only what is missing, of the input format asked for.
+    fs::remove(out / "a.png");
+    fs::remove(out / "b.png");
+    const std::map<std::string, std::string> left = Contents(out);
+    r = Pixmill({In(), out, "-png", "jpg", "--dry-run", "--skip-existing"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, (In() / "a.jpg").string() + "\t" + (out / "a.png").string() + "\n");
+    EXPECT_EQ(Contents(out), left);
+}
+
 TEST_F(PixmillRun, DestinationEqualToSourceChangesNoSourceByte) {
     WritePhoto(In() / "a.png");
     WritePhoto(In() / "a.jpg");
@@ -320,6 +478,10 @@ TEST_F(PixmillRun, ExitsWithTwoOnUsageErrors) {
         {{In(), Out(), "-png", (m_Dir.Path() / "absent.fil").string()}, "cannot read script"},
         {{In(), Out(), "-png", "--fast"}, "unknown option '--fast'"},
         {{In()}, "missing DEST"},
+        {{In(), Out(), "-png", "--shard", "0/3"}, "--shard must be K/N"},
+        {{In(), Out(), "-png", "--shard=4/3"}, "--shard must be K/N"},
+        {{In(), Out(), "-png", "--shard=2", "--dry-run"}, "--shard must be K/N"},
+        {{In(), Out(), "-png", "--shard=one/two"}, "--shard must be K/N"},
     };
     for (const Case& c : cases) {
         const ProcessResult r = Pixmill(c.args);
@@ -328,6 +490,7 @@ TEST_F(PixmillRun, ExitsWithTwoOnUsageErrors) {
         EXPECT_NE(r.err.find("Try 'pixmill --help'"), std::string::npos);
     }
     EXPECT_FALSE(fs::exists(Out() / "a.png"));
+    EXPECT_FALSE(fs::exists(Out()));
 
     ProcessResult help = Pixmill({"--help"});
     EXPECT_EQ(help.exitCode, 0);
