@@ -251,7 +251,7 @@ the third piece and -nopres as the last one.
                   another or at the same time, on one machine or on several sharing DEST,
                   write together exactly the files of one run: files that could get the same
                   output name are in one share, and a file's share depends on its name alone
-  --dry-run       read no image, write nothing, create no folder: print one line per file
+  --dry-run       decode no image, write nothing, create no folder: print one line per file
                   that would be converted, SOURCE<TAB>OUTPUT (renames included, escaped as
                   the records below) in conversion order on standard output, then the summary
   --no-auto-orient
