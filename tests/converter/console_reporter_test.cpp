@@ -49,6 +49,24 @@ TEST(ConsoleReporter, WritesEscapedRecordsForPrograms) {
               "pixmill: 1 converted, 0 skipped, 1 failed, 0 renamed in 1.5 s\n");
 }
 
+TEST(ConsoleReporter, ADryRunPrintsOnlyThePlanOnStandardOutput) {
+    Files f;
+    ConverterOptions o;
+    o.dryRun = true;
+    o.progress = ProgressMode::Lines;  // no records: the plan is the output
+    ConsoleReporter reporter(o, f.out, f.err, true);
+    reporter.Started(2);
+    reporter.FileDone({FileOutcome::Kind::Skipped, "in/notes.txt", "not an image", false}, 1, 2);
+    reporter.FileDone({FileOutcome::Kind::Converted, "in/a\tb.png", "out/a\tb-2.jpg", true}, 2, 2);
+    RunSummary s;
+    s.converted = 1;
+    s.skipped = 1;
+    s.renamed.emplace_back("in/a\tb.png", "out/a\tb-2.jpg");
+    reporter.Finished(s);
+    EXPECT_EQ(Contents(f.out), "in/a\\tb.png\tout/a\\tb-2.jpg\n");
+    EXPECT_EQ(Contents(f.err), "pixmill: dry run: 1 to convert, 1 skipped, 0 failed, 1 renamed\n");
+}
+
 TEST(ConsoleReporter, QuietKeepsOnlyFailuresAndVerboseListsEveryFile) {
     for (bool verbose : {false, true}) {
         Files f;
