@@ -201,10 +201,9 @@ RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps&
             continue;
         }
         jobs[i] = {file, planner.Plan(file)};
-        struct stat st {};
+        struct stat st{};
         if (options.skipExisting && ::stat(jobs[i].output.path.c_str(), &st) == 0) {
-            outcomes[i] = {FileOutcome::Kind::Skipped, file.path,
-                           "output exists: " + jobs[i].output.path, false};
+            outcomes[i] = {FileOutcome::Kind::Skipped, file.path, "output exists: " + jobs[i].output.path, false};
             continue;
         }
         if (options.dryRun) {
