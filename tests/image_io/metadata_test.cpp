@@ -131,10 +131,7 @@ TEST(Metadata, ColourStepAppliesKeepsOrDropsTheProfile) {
         PLAnyBmp bmp;
         const std::string warning = decoder.DecodeUprightInto(
             kDir + c.file, bmp, {.autoOrient = false, .toSrgb = c.toSrgb});
-        EXPECT_EQ(warning.find("colour profile ignored (the colour profile is damaged)") == 0,
-                  c.warns)
-            << warning;
-        if (!c.warns) EXPECT_EQ(warning, "");
+        EXPECT_EQ(warning, c.warns ? "colour profile ignored (the colour profile is damaged)" : "");
         EXPECT_EQ(decoder.Metadata().icc.empty(), !c.keepsIcc);
         EXPECT_FALSE(decoder.Metadata().exif.empty());  // only the profile is the step's
 
@@ -154,6 +151,26 @@ TEST(Metadata, ColourStepAppliesKeepsOrDropsTheProfile) {
             ExpectSameColours(shown, decoded);
         }
     }
+}
+
+// Pixels the conversion does not take directly are widened first, not refused.
+TEST(Metadata, ColourStepWidensSixteenBitPixels) {
+    PLAnyBmp bmp;
+    bmp.Allocate(5, 3, PLPixelFormat::R5G6B5);
+    for (int y = 0; y < bmp.Height(); ++y) {
+        for (int i = 0; i < 2 * bmp.Width(); ++i)
+            bmp.Rows()[y][i] = static_cast<uint8_t>(y * 71 + i * 29);
+    }
+    PLAnyBmp wide;
+    wide.CopyFrom(bmp, PLPixelFormat::A8R8G8B8);
+    PLImageMetadata m;
+    m.icc = ReadBytes(kDir + "wide_rgb.icc");
+    EXPECT_EQ(PLAnyPicDecoder::PrepareColour(bmp, m, true), "");
+    EXPECT_EQ(bmp.Format(), PLPixelFormat::X8R8G8B8);
+    EXPECT_TRUE(m.icc.empty());
+    PLAnyBmp shown;
+    shown.CopyFrom(bmp, PLPixelFormat::A8R8G8B8);
+    ExpectSameColours(shown, *SrgbReference(ReadBytes(kDir + "wide_rgb.icc"), wide));
 }
 
 }  // namespace
