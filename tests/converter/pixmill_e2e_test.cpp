@@ -615,7 +615,9 @@ TEST_F(PixmillRun, BmpAndToSrgbOutputsAreConvertedAndCarryNoProfile) {
             ExpectSameColours(back, *expected);
             const PLImageMetadata m = ReadMetadata(Out() / file);
             EXPECT_TRUE(m.icc.empty());
-            if (options[0] == "-png") EXPECT_EQ(m.exif.empty(), options.size() == 3);
+            if (options[0] == "-png") {
+                EXPECT_EQ(m.exif.empty(), options.size() == 3);  // kept unless --strip
+            }
         }
     }
 }
