@@ -151,6 +151,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             o.autoOrient = false;
         } else if (name == "strip" && noValue()) {
             o.strip = true;
+        } else if (name == "to-srgb" && noValue()) {
+            o.toSrgb = true;
         } else if (name == "verbose" && noValue()) {
             o.verbose = true;
         } else if (name == "quiet" && noValue()) {
@@ -261,7 +263,12 @@ the third piece and -nopres as the last one.
                   it; an unreadable orientation is reported as a warning and ignored)
   --strip         write no Exif, XMP or IPTC metadata (default: a photo's colour profile,
                   Exif, XMP and IPTC are carried into PNG, JPEG and TIFF outputs, the Exif
-                  made to fit the written picture; the colour profile always stays)
+                  made to fit the written picture; the colour profile stays)
+  --to-srgb       convert a photo's colours from its colour profile to sRGB when read,
+                  before the script, and write no profile (default: the colours stay as
+                  stored and the profile travels with them; BMP outputs, which hold no
+                  profile, are always converted; a profile that cannot be used is reported
+                  as a warning and ignored)
   --progress=MODE auto: one updating progress line when standard error is a terminal
                   (default); none: no progress; lines: records for programs on standard
                   output, described below

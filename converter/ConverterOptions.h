@@ -26,6 +26,7 @@ struct ConverterOptions {
     bool dryRun = false;  // list the planned outputs; read no image, write nothing
     bool autoOrient = true;  // turn images upright by their Exif or TIFF orientation
     bool strip = false;      // write no Exif, XMP or IPTC (the colour profile stays)
+    bool toSrgb = false;     // convert colours to sRGB by the file's profile; write no profile
     ProgressMode progress = ProgressMode::Auto;
     bool verbose = false;
     bool quiet = false;

@@ -23,8 +23,8 @@ namespace {
 class ImageSteps final : public ConversionSteps {
 public:
     // script: stripped script text that builds at least one filter, or empty for none.
-    ImageSteps(std::u16string script, bool autoOrient)
-        : m_Script(std::move(script)), m_AutoOrient(autoOrient) {}
+    ImageSteps(std::u16string script, const PLAnyPicDecoder::Preparation& how)
+        : m_Script(std::move(script)), m_How(how) {}
 
     Kind Recognise(const std::string& path) const override {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -46,7 +46,7 @@ public:
                        ReadExtras& extras) const override {
         // A reader set per worker thread, built once: the readers keep no state between files.
         thread_local PLAnyPicDecoder decoder;
-        std::string warning = decoder.DecodeUprightInto(path, bitmap, m_AutoOrient);
+        std::string warning = decoder.DecodeUprightInto(path, bitmap, m_How);
         extras.metadata = std::move(decoder.Metadata());
         extras.turned = decoder.Turned();
         return warning;
@@ -66,20 +66,20 @@ public:
 
 private:
     std::u16string m_Script;
-    bool m_AutoOrient;
+    PLAnyPicDecoder::Preparation m_How;
 };
 
 }  // namespace
 
 std::unique_ptr<ConversionSteps> MakeImageSteps(
     const std::string& scriptPath, const std::function<void(const std::string&)>& report,
-    bool autoOrient) {
-    if (scriptPath.empty()) return std::make_unique<ImageSteps>(std::u16string(), autoOrient);
+    const PLAnyPicDecoder::Preparation& how) {
+    if (scriptPath.empty()) return std::make_unique<ImageSteps>(std::u16string(), how);
     std::u16string script = ReadScriptFile(scriptPath);
     StripScriptText(script);
     CallbackReporter once([&](std::string_view message) { report(std::string(message)); });
     FilterChain chain;
     ParseFilterScript(once, script, chain);
     if (chain.empty()) script.clear();  // nothing to run: images are written as read
-    return std::make_unique<ImageSteps>(std::move(script), autoOrient);
+    return std::make_unique<ImageSteps>(std::move(script), how);
 }

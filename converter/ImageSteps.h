@@ -5,12 +5,13 @@
 #include <string>
 
 #include "ConversionSteps.h"
+#include "PLAnyPicDecoder.h"
 
 // The real steps: the image readers, and the filter script's chain applied exactly as the
 // filter editor's preview applies it. Reads and parses the script once (script may be empty:
-// no filters); each of its messages goes to report once. Images are turned upright by their
-// Exif or TIFF orientation unless autoOrient is false. Throws PLTextException or
-// std::runtime_error when the script cannot be read.
+// no filters); each of its messages goes to report once. Images are prepared as how says: turned
+// upright by their Exif or TIFF orientation, converted to sRGB by their colour profile. Throws
+// PLTextException or std::runtime_error when the script cannot be read.
 std::unique_ptr<ConversionSteps> MakeImageSteps(
     const std::string& scriptPath, const std::function<void(const std::string&)>& report,
-    bool autoOrient = true);
+    const PLAnyPicDecoder::Preparation& how = {});

@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
             [&](const std::string& message) {
                 reporter.Problem(options.scriptPath + ": " + message);
             },
-            options.autoOrient);
+            // BMP holds no profile: its pixels must be sRGB, or their colours would shift.
+            {.autoOrient = options.autoOrient,
+             .toSrgb = options.toSrgb || options.format == OutputFormat::Bmp});
     } catch (const std::exception& e) {
         return UsageError("cannot read script '" + options.scriptPath + "': " + e.what());
     }

@@ -3,6 +3,7 @@
 #include "PLAnyBmp.h"
 #include "PLBmpDecoder.h"
 #include "PLByteOrder.h"
+#include "PLColourProfile.h"
 #include "PLErrorCodes.h"
 #include "PLFileSource.h"
 #include "PLGIFDecoder.h"
@@ -124,11 +125,12 @@ void PLAnyPicDecoder::DecodeSourceInto(PLDataSource& source, std::string_view fi
     reader.Metadata().Clear();
 }
 
-std::string PLAnyPicDecoder::DecodeUprightInto(const std::string& path, PLBmp& bmp, bool autoOrient,
+std::string PLAnyPicDecoder::DecodeUprightInto(const std::string& path, PLBmp& bmp,
+                                               const Preparation& how,
                                                const PLPixelFormat& format) {
     DecodeFileInto(path, bmp, format);
     std::string warnings;
-    if (autoOrient) {
+    if (how.autoOrient) {
         PLApplyOrientation(bmp, m_Orientation.value);
         m_Turned = m_Orientation.value != 1;
         PLJoinWarning(warnings, m_Orientation.warning);
@@ -136,10 +138,30 @@ std::string PLAnyPicDecoder::DecodeUprightInto(const std::string& path, PLBmp& b
         PLJoinWarning(warnings, m_Orientation.warning);
     }
     PLJoinWarning(warnings, m_Metadata.warning);
-    PLJoinWarning(warnings, PrepareColour(bmp, m_Metadata));
+    PLJoinWarning(warnings, PrepareColour(bmp, m_Metadata, how.toSrgb));
     return warnings;
 }
 
-// Checking the profile and converting the colours by it belong here, where the converter, the
-// editor's preview and every output format meet.
-std::string PLAnyPicDecoder::PrepareColour(PLBmp&, PLImageMetadata&) { return {}; }
+std::string PLAnyPicDecoder::PrepareColour(PLBmp& bmp, PLImageMetadata& metadata, bool toSrgb) {
+    std::vector<uint8_t>& icc = metadata.icc;
+    if (icc.empty()) return {};
+    if (!PLTakesColourProfile(bmp)) {
+        // No reader that keeps a profile gives such pixels today; widened, they can be checked.
+        PLAnyBmp wide;
+        const bool alpha = bmp.Format().ChannelMask(PLPixelFormat::A) != 0;
+        wide.CopyFrom(bmp, alpha ? PLPixelFormat::A8R8G8B8 : PLPixelFormat::X8R8G8B8);
+        bmp.CopyFrom(wide);
+    }
+    // The check's transform is cached per thread, so carrying a profile costs a batch little;
+    // only toSrgb touches the pixels.
+    const std::string why = PLCheckColourProfile(icc, bmp);
+    if (!why.empty()) {
+        icc.clear();
+        return "colour profile ignored (" + why + ")";
+    }
+    if (toSrgb) {
+        PLConvertToSRGB(icc, bmp);
+        icc.clear();
+    }
+    return {};
+}

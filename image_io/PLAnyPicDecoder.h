@@ -38,13 +38,19 @@ public:
     void DecodeSourceInto(PLDataSource& source, std::string_view fileName, PLBmp& bmp,
                           const PLPixelFormat& format = PLPixelFormat::Unspecified);
 
+    // How DecodeUprightInto prepares the picture.
+    struct Preparation {
+        bool autoOrient = true;  // turn the picture upright by the file's orientation
+        bool toSrgb = false;     // convert the colours from the file's profile to sRGB
+    };
+
     // The picture a filter script sees, shared by the converter and the editor's preview so
     // that they never disagree: DecodeFileInto, then turned upright by the file's orientation
-    // (Exif or TIFF) unless autoOrient is false, then PrepareColour. Returns the file's
-    // warnings, empty if none ("; " between them): an unusable orientation is reported and the
-    // picture is kept as stored; an unreadable Exif block, or a block too large to carry, is
-    // reported (even without autoOrient, as it is not carried).
-    std::string DecodeUprightInto(const std::string& path, PLBmp& bmp, bool autoOrient,
+    // (Exif or TIFF) unless told not to, then PrepareColour. Returns the file's warnings, empty
+    // if none ("; " between them): an unusable orientation is reported and the picture is kept
+    // as stored; an unreadable Exif block, or a block too large to carry, is reported (even
+    // without autoOrient, as it is not carried); so is a colour profile that cannot be used.
+    std::string DecodeUprightInto(const std::string& path, PLBmp& bmp, const Preparation& how,
                                   const PLPixelFormat& format = PLPixelFormat::Unspecified);
 
     // The orientation the last read found in the file (as stored when it has none).
@@ -55,10 +61,13 @@ public:
     PLImageMetadata& Metadata() { return m_Metadata; }
 
     // The colour step of the shared picture: runs on the upright picture before any filter
-    // script, with the file's metadata (its colour profile among it). Returns a warning, empty
-    // if none. Nothing is converted yet; the picture keeps its colours and the profile travels
-    // to the output as read.
-    static std::string PrepareColour(PLBmp& bmp, PLImageMetadata& metadata);
+    // script, with the file's metadata. A file without a colour profile is sRGB already. A
+    // profile that cannot describe the pixels is reported (the returned warning) and dropped:
+    // the pixels stay as decoded and nothing claims what they mean. With toSrgb a usable
+    // profile is applied (the pixels become sRGB) and dropped; without, the pixels are left
+    // alone and the profile travels to the output. Pixel formats the conversion does not take
+    // are widened to 32 bits first, only when there is a profile.
+    static std::string PrepareColour(PLBmp& bmp, PLImageMetadata& metadata, bool toSrgb);
 
 private:
     static constexpr size_t kTypeCount = static_cast<size_t>(PLPicType::Emf) + 1;

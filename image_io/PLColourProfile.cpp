@@ -293,6 +293,10 @@ bool EvenlySpaced(const PLBmpBase& bmp, ptrdiff_t* stride) {
 
 }  // namespace
 
+bool PLTakesColourProfile(const PLBmpBase& bmp) {
+    return LayoutOf(bmp).type != 0;
+}
+
 std::string PLCheckColourProfile(std::span<const uint8_t> profile, const PLBmpBase& bmp) {
     return Examine(profile, bmp).reason;
 }

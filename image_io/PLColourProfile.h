@@ -22,6 +22,9 @@
 // Profiles longer than this are refused unread.
 inline constexpr size_t kPLColourProfileMaxBytes = size_t{16} << 20;
 
+// True when bmp's pixel format is one of those above, whose colours a profile can describe.
+bool PLTakesColourProfile(const PLBmpBase& bmp);
+
 // Empty when profile can serve as the source profile of bmp's pixels; otherwise why not, as a
 // phrase for the file's warning. Builds (and caches) the transform PLConvertToSRGB will use.
 // Never throws for any bytes; std::bad_alloc may pass.

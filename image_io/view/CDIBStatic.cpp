@@ -22,8 +22,10 @@ bool CDIBStatic::LoadFile(const std::string& path) {
         WaitCursor wait;
         try {
             PLAnyPicDecoder decoder;
-            // Upright, as the converter reads it: the preview shows what the output will hold.
-            decoder.DecodeUprightInto(path, m_Image, true);
+            // Upright, as the converter reads it, and in sRGB, which is how the box shows any
+            // picture: what a run with --to-srgb writes. A profile that cannot be used leaves
+            // the colours as decoded.
+            decoder.DecodeUprightInto(path, m_Image, {.autoOrient = true, .toSrgb = true});
             m_HasImage = true;
         } catch (const PLTextException&) {
             // Not an image we can read: the box stays empty, and says nothing.

@@ -44,9 +44,9 @@ TEST(CommandLine, TellsOneExtraArgumentApart) {
 }
 
 TEST(CommandLine, TakesGnuOptionsAnywhere) {
-    const auto p =
-        Parse({"--quality", "75", "/in", "--jobs=3", "/out", "-tiff", "--skip-existing",
-               "--progress=lines", "--verbose", "--quiet", "--no-auto-orient", "--strip", "-nopres"});
+    const auto p = Parse({"--quality", "75", "/in", "--jobs=3", "/out", "-tiff", "--skip-existing",
+                          "--progress=lines", "--verbose", "--quiet", "--no-auto-orient", "--strip",
+                          "--to-srgb", "-nopres"});
     ASSERT_EQ(p.action, Action::Run) << p.error;
     EXPECT_EQ(p.options.jpegQuality, 75);
     EXPECT_EQ(p.options.jobs, 3);
@@ -58,6 +58,8 @@ TEST(CommandLine, TakesGnuOptionsAnywhere) {
     EXPECT_TRUE(Parse({"/in", "/out", "-png"}).options.autoOrient);
     EXPECT_TRUE(p.options.strip);
     EXPECT_FALSE(Parse({"/in", "/out", "-png"}).options.strip);
+    EXPECT_TRUE(p.options.toSrgb);
+    EXPECT_FALSE(Parse({"/in", "/out", "-png"}).options.toSrgb);
     EXPECT_FALSE(p.options.preserveStructure);
     EXPECT_EQ(p.options.format, OutputFormat::Tiff);
 

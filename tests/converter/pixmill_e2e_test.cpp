@@ -23,6 +23,7 @@
 #include "encoder_test_support.h"
 #include "metadata_fields.h"
 #include "pixmill_process.h"
+#include "srgb_reference.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -738,6 +739,75 @@ TEST_F(PixmillRun, UnreadableExifWarnsOnceAndTheRestIsCarried) {
     EXPECT_TRUE(m.exif.empty());
     EXPECT_FALSE(m.icc.empty());
     EXPECT_TRUE(ReadFields(m).xmpCreator);
+}
+
+// The source file read as stored, its profile not applied, as "A8R8G8B8".
+std::unique_ptr<PLAnyBmp> ReadAsStored(const fs::path& path) {
+    auto bmp = std::make_unique<PLAnyBmp>();
+    PLAnyPicDecoder().DecodeFileInto(path.string(), *bmp, PLPixelFormat::A8R8G8B8);
+    return bmp;
+}
+
+TEST_F(PixmillRun, BmpAndToSrgbOutputsAreConvertedAndCarryNoProfile) {
+    const std::vector<uint8_t> profile = ReadBytes(PIXMILL_METADATA_DATA "/wide_rgb.icc");
+    for (const char* ext : {"jpg", "png", "tif"}) {
+        CopyFixture((std::string("photo.") + ext).c_str(),
+                    In() / (std::string("from_") + ext) / (std::string("photo.") + ext));
+    }
+    const std::vector<std::vector<std::string>> runs = {
+        {"-bmp"}, {"-png", "--to-srgb"}, {"-png", "--to-srgb", "--strip"}};
+    for (const std::vector<std::string>& options : runs) {
+        std::string name;
+        for (const std::string& o : options) name += o + " ";
+        SCOPED_TRACE(name);
+        fs::remove_all(Out());
+        std::vector<std::string> args = {In(), Out()};
+        args.insert(args.end(), options.begin(), options.end());
+        const ProcessResult r = Pixmill(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+        const std::vector<std::string> files = Tree(Out());
+        ASSERT_EQ(files.size(), 3u);
+        for (const std::string& file : files) {
+            SCOPED_TRACE(file);
+            const std::string ext = fs::path(file).parent_path().string().substr(5);
+            const std::unique_ptr<PLAnyBmp> expected =
+                SrgbReference(profile, *ReadAsStored(In() / ("from_" + ext) / ("photo." + ext)));
+            PLAnyBmp back;
+            ReadBack(Out() / file, back);
+            ExpectSameColours(back, *expected);
+            const PLImageMetadata m = ReadMetadata(Out() / file);
+            EXPECT_TRUE(m.icc.empty());
+            if (options[0] == "-png") {
+                EXPECT_EQ(m.exif.empty(), options.size() == 3);  // kept unless --strip
+            }
+        }
+    }
+}
+
+TEST_F(PixmillRun, BrokenProfileWarnsAndTheColoursStayAsStored) {
+    CopyFixture("bad_profile.jpg", In() / "bad_profile.jpg");
+    const std::unique_ptr<PLAnyBmp> stored = ReadAsStored(In() / "bad_profile.jpg");
+    const std::vector<std::vector<std::string>> runs = {{"-png"}, {"-png", "--to-srgb"}, {"-bmp"}};
+    for (const std::vector<std::string>& options : runs) {
+        SCOPED_TRACE(options.back());
+        fs::remove_all(Out());
+        std::vector<std::string> args = {In(), Out()};
+        args.insert(args.end(), options.begin(), options.end());
+        const ProcessResult r = Pixmill(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("pixmill: " + (In() / "bad_profile.jpg").string() +
+                             ": warning: colour profile ignored"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("1 converted"), std::string::npos) << r.err;
+        const std::vector<std::string> files = Tree(Out());
+        ASSERT_EQ(files.size(), 1u);
+        PLAnyBmp back;
+        ReadBack(Out() / files[0], back);
+        ExpectSameColours(back, *stored);
+        EXPECT_TRUE(ReadMetadata(Out() / files[0]).icc.empty());
+    }
 }
 
 TEST_F(PixmillRun, ProfileLargerThanAJpegMarkerStaysWhole) {

@@ -19,8 +19,8 @@ constexpr int kBlock = 16;
 void Decode(const std::string& name, PLAnyBmp& bmp, bool autoOrient,
             std::string* warning = nullptr) {
     PLAnyPicDecoder decoder;
-    const std::string w =
-        decoder.DecodeUprightInto(kDir + name, bmp, autoOrient, PLPixelFormat::A8R8G8B8);
+    const std::string w = decoder.DecodeUprightInto(kDir + name, bmp, {.autoOrient = autoOrient},
+                                                    PLPixelFormat::A8R8G8B8);
     if (warning) *warning = w;
 }
 
@@ -75,7 +75,9 @@ TEST(Orientation, WithoutAutoOrientThePixelsStayAsStored) {
         SCOPED_TRACE(name);
         PLAnyBmp bmp;
         PLAnyPicDecoder decoder;
-        EXPECT_EQ(decoder.DecodeUprightInto(kDir + name, bmp, false, PLPixelFormat::A8R8G8B8), "");
+        EXPECT_EQ(decoder.DecodeUprightInto(kDir + name, bmp, {.autoOrient = false},
+                                            PLPixelFormat::A8R8G8B8),
+                  "");
         EXPECT_EQ(decoder.Orientation().value, 6);
         ASSERT_EQ(bmp.Width(), 2 * kBlock);
         ASSERT_EQ(bmp.Height(), 3 * kBlock);

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QTest>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "PLAnyPicDecoder.h"
 #include "PLWinBmp.h"
 #include "ScratchFolder.h"
+#include "srgb_reference.h"
 
 namespace {
 
@@ -104,6 +107,25 @@ INSTANTIATE_TEST_SUITE_P(Readers, CDIBStaticFormatTest,
                              }
                              return name;
                          });
+
+// A photo with a colour profile is shown in sRGB, as --to-srgb writes it; one whose profile
+// cannot be used, as decoded.
+TEST(CDIBStaticTest, ProfiledPhotoIsShownConvertedToSrgb) {
+    std::ifstream file(kData + "/metadata/wide_rgb.icc", std::ios::binary);
+    const std::vector<uint8_t> profile{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_FALSE(profile.empty());
+    for (const bool usable : {true, false}) {
+        const std::string path =
+            kData + (usable ? "/metadata/photo.jpg" : "/metadata/bad_profile.jpg");
+        SCOPED_TRACE(path);
+        CDIBStatic box;
+        ASSERT_TRUE(box.LoadFile(path));
+        std::unique_ptr<PLAnyBmp> expected = Decoded32(path);
+        if (usable) expected = SrgbReference(profile, *expected);
+        ExpectShownAt(Grab(box), *expected, 1 + (382 - expected->Width()) / 2,
+                      1 + (414 - expected->Height()) / 2);
+    }
+}
 
 TEST(CDIBStaticTest, FoldersMissingPathsAndNonImagesLeaveTheBoxEmpty) {
     ScratchFolder disk;

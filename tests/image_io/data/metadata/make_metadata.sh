@@ -38,3 +38,13 @@ ifd = at + 4  # after the byte order and the 42
 data[ifd:ifd + 4] = b"\xff\xff\xff\xf0"
 open("bad_exif.jpg", "wb").write(bytes(data))
 PY
+
+# The photo with its colour profile's bytes after the size field overwritten: no profile at all.
+python3 - <<'PY'
+data = bytearray(open("photo.jpg", "rb").read())
+at = data.index(b"ICC_PROFILE\0")
+length = int.from_bytes(data[at - 2:at], "big")  # the APP2 marker's length, itself included
+start, end = at + 14 + 4, at - 2 + length
+data[start:end] = bytes((i * 37 + 11) & 0xFF for i in range(end - start))
+open("bad_profile.jpg", "wb").write(bytes(data))
+PY
