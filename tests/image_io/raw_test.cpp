@@ -157,7 +157,7 @@ TEST(RawReader, BadFilesFailWithLibRawsReason) {
     };
     const Case cases[] = {
         {"raw_truncated.dng", PL_ERR_END_OF_FILE, "Input/output error"},
-        {"raw_strip_offset.dng", PL_ERR_END_OF_FILE, ""},
+        {"raw_strip_offset.dng", PL_ERR_END_OF_FILE, "past the end of the file"},
         {"raw_huge_size.dng", PL_ERR_FORMAT_UNKNOWN, "larger than the file can hold"},
         {"raw_past_ceiling.dng", PL_ERR_NO_MEMORY, ""},
     };

@@ -3,7 +3,8 @@
 
 Each starts from a small Bayer DNG written with tifffile (Debian's python3-tifffile) and is then
 broken by hand: cut short inside its samples, a lossless JPEG one declaring 12000 x 8000 in
-2 KB, one declaring 40000 x 30000 (past the bitmap ceiling), and a strip offset far past the end.
+2 KB, one declaring 40000 x 30000 (past the bitmap ceiling), and a lossless JPEG strip
+far past the end.
 """
 import io
 import os
@@ -76,8 +77,11 @@ def main():
         set_short(huge, 259, 7)      # lossless JPEG, whose size no header bounds
         write(name, huge)
 
+    # Uncompressed, LibRaw finds the samples missing itself; lossless JPEG it would read as
+    # zeros.
     far = dng()
     set_long(far, 273, 0x7FFFFF00)  # StripOffsets
+    set_short(far, 259, 7)
     write("raw_strip_offset.dng", far)
 
 
