@@ -235,8 +235,10 @@ image file) into DEST, optionally passing every image through a filter script.
   -FORMAT         output format: -bmp, -png, -jpeg (or -jpg) or -tiff (or -tif)
   INPUT_FORMAT    convert only files with this format's extensions, in any letter case,
                   synonyms included (jpg also takes .jpeg .jpe .jfif; tif takes .tiff;
-                  pgm takes .ppm .pnm ...). Without it every file is tried, and files that
-                  are no image are skipped.
+                  pgm takes .ppm .pnm ...; raw takes the camera RAW files .dng .cr2 .cr3
+                  .nef .nrw .arw .orf .rw2 .raf .pef .srw, and each of those names only
+                  itself). Without it every file is tried, and files that are no image are
+                  skipped.
   SCRIPT          a filter script file (.fil) as the filter editor writes it; its filters
                   run on every image in script order. An argument after -FORMAT is the
                   script when it ends in .fil or names an existing file, else the input

@@ -30,6 +30,10 @@ const std::array<std::vector<std::string>, 14> kInputGroups = {{
     {"wmf", "emf"},
 }};
 
+// Camera RAW files: "raw" names them all, each extension only itself.
+const std::vector<std::string> kRawExtensions = {"dng", "cr2", "cr3", "nef", "nrw", "arw",
+                                                 "orf", "rw2", "raf", "pef", "srw"};
+
 }  // namespace
 
 std::optional<OutputFormat> OutputFormatFromName(std::string_view name) {
@@ -55,6 +59,10 @@ std::vector<std::string> InputExtensionsFor(std::string_view name) {
     if (name.starts_with("*")) name.remove_prefix(1);
     if (name.starts_with(".")) name.remove_prefix(1);
     const std::string n = Lower(name);
+    if (n == "raw") return kRawExtensions;
+    if (std::find(kRawExtensions.begin(), kRawExtensions.end(), n) != kRawExtensions.end()) {
+        return {n};
+    }
     for (const auto& group : kInputGroups) {
         if (std::find(group.begin(), group.end(), n) != group.end()) return group;
     }
@@ -70,5 +78,6 @@ bool HasExtensionIn(std::string_view fileName, const std::vector<std::string>& e
 
 const char* KnownInputFormatNames() {
     return "jpg (jpeg, jpe, jfif), png, tif (tiff), gif, bmp (dib), pgm (ppm, pnm), "
-           "tga, pcx, psd, sgi (rgb), iff (lbm), pict (pct), eps, wmf (emf)";
+           "tga, pcx, psd, sgi (rgb), iff (lbm), pict (pct), eps, wmf (emf), "
+           "raw (dng, cr2, cr3, nef, nrw, arw, orf, rw2, raf, pef, srw; each alone too)";
 }

@@ -15,7 +15,8 @@ std::optional<OutputFormat> OutputFormatFromName(std::string_view name);
 const char* OutputExtension(OutputFormat format);
 
 // The extensions (lower case, without the dot) of the input format a user names, with its
-// usual synonyms: "jpg" gives jpg, jpeg, jpe, jfif, jif. A leading "*." or "." is ignored.
+// usual synonyms: "jpg" gives jpg, jpeg, jpe, jfif, jif. "raw" gives every camera RAW
+// extension, and each of those (such as "nef") gives only itself. A leading "*." or "." is ignored.
 // Empty when the name is no image format we read.
 std::vector<std::string> InputExtensionsFor(std::string_view name);
 

@@ -15,6 +15,7 @@
 #include "PLPPMDecoder.h"
 #include "PLPSDDecoder.h"
 #include "PLPictDecoder.h"
+#include "PLRawDecoder.h"
 #include "PLSGIDecoder.h"
 #include "PLTGADecoder.h"
 #include "PLTIFFDecoder.h"
@@ -56,6 +57,7 @@ PLAnyPicDecoder::PLAnyPicDecoder() {
     m_Readers[Index(PLPicType::Psd)] = std::make_unique<PLPSDDecoder>();
     m_Readers[Index(PLPicType::Sgi)] = std::make_unique<PLSGIDecoder>();
     m_Readers[Index(PLPicType::Iff85)] = std::make_unique<PLIFF85Decoder>();
+    m_Readers[Index(PLPicType::Raw)] = std::make_unique<PLRawDecoder>();
     m_Readers[Index(PLPicType::Wmf)] = std::make_unique<PLWEMFDecoder>();
 }
 
@@ -94,7 +96,12 @@ void PLAnyPicDecoder::DecodeSourceInto(PLDataSource& source, std::string_view fi
     m_Orientation = {};
     m_Metadata.Clear();
     m_Turned = false;
-    const PLPicType type = DetectFileType(fileName, source.GetBufferPtr(), source.GetRemaining());
+    PLPicType type = DetectFileType(fileName, source.GetBufferPtr(), source.GetRemaining());
+    // Detection saw the first bytes only; a RAW file's first directory may lie further on.
+    if (type == PLPicType::Tiff &&
+        PLIsTiffCameraRaw(source.GetBufferPtr(), source.GetRemaining())) {
+        type = PLPicType::Raw;
+    }
     PLPicDecoder& reader = ReaderFor(type);
     if (type == PLPicType::EpsTiff) {
         // The DOS EPS header gives the TIFF section's start and length (detection checked

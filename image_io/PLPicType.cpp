@@ -54,7 +54,65 @@ bool IsEpsWithTiff(const uint8_t* h, size_t n) {
     return signature && PLReadLE32(h + 20) != 0 && PLReadLE32(h + 24) != 0;
 }
 
+bool IsTiff(const uint8_t* h, size_t n) {
+    return StartsWithBytes(h, n, {0x49, 0x49, 0x2A, 0x00}) ||
+           StartsWithBytes(h, n, {0x4D, 0x4D, 0x00, 0x2A});
+}
+
+// RAW formats with a signature of their own.
+bool IsSignedCameraRaw(const uint8_t* h, size_t n) {
+    return (n >= 12 && std::memcmp(h + 4, "ftypcrx ", 8) == 0) ||  // CR3
+           StartsWith(h, n, "FUJIFILMCCD-RAW", 15) ||              // RAF
+           StartsWith(h, n, "IIRO", 4) || StartsWith(h, n, "IIRS", 4) ||
+           StartsWith(h, n, "MMOR", 4) ||                    // ORF
+           StartsWithBytes(h, n, {0x49, 0x49, 0x55, 0x00});  // RW2
+}
+
 }  // namespace
+
+bool PLIsTiffCameraRaw(const uint8_t* data, size_t size) {
+    if (!data || !IsTiff(data, size) || size < 8) return false;
+    if (size >= 11 && data[0] == 'I' && std::memcmp(data + 8, "CR\x02", 3) == 0) return true;
+    const bool le = data[0] == 'I';
+    const auto u16 = [&](const uint8_t* p) { return le ? PLReadLE16(p) : PLReadBE16(p); };
+    const auto u32 = [&](const uint8_t* p) { return le ? PLReadLE32(p) : PLReadBE32(p); };
+    const uint64_t ifd = u32(data + 4);
+    if (ifd < 8 || ifd + 2 > size) return false;
+    const uint64_t count = u16(data + ifd);
+    bool make = false, subIfds = false, reduced = false;
+    // Only entries that lie within the bytes given count; values of one 16-bit item are inline.
+    for (uint64_t i = 0; i < count && ifd + 2 + (i + 1) * 12 <= size; ++i) {
+        const uint8_t* e = data + ifd + 2 + i * 12;
+        const uint16_t tag = u16(e);
+        const uint16_t type = u16(e + 2);
+        const uint32_t value = type == 3 ? u16(e + 8) : type == 4 ? u32(e + 8) : 0;
+        switch (tag) {
+            case 0x00FE:  // NewSubfileType
+                reduced = (value & 1) != 0;
+                break;
+            case 0x0103:  // Compression: codes only cameras write (Sony, Nikon, Samsung, Pentax)
+                if (value == 32767 || value == 32769 || value == 32770 || value == 32772 ||
+                    value == 34713 || value == 65535) {
+                    return true;
+                }
+                break;
+            case 0x0106:  // Photometric: colour filter array, linear raw
+                if (value == 32803 || value == 34892) return true;
+                break;
+            case 0x010F:  // Make
+                make = true;
+                break;
+            case 0x014A:  // SubIFDs
+                subIfds = true;
+                break;
+            case 0xC612:  // DNGVersion
+                return true;
+            default:
+                break;
+        }
+    }
+    return make && subIfds && reduced;
+}
 
 PLPicType DetectFileType(std::string_view path, const uint8_t* header, size_t fileSize) {
     const size_t slash = path.find_last_of('/');
@@ -67,10 +125,8 @@ PLPicType DetectFileType(std::string_view path, const uint8_t* header, size_t fi
     if (IsBitmap(h, n)) return PLPicType::Bmp;
     if (IsTarga(h, n)) return PLPicType::Tga;
     if (StartsWith(h, n, "GIF8", 4)) return PLPicType::Gif;
-    if (StartsWithBytes(h, n, {0x49, 0x49, 0x2A, 0x00}) ||
-        StartsWithBytes(h, n, {0x4D, 0x4D, 0x00, 0x2A})) {
-        return PLPicType::Tiff;
-    }
+    if (IsSignedCameraRaw(h, n)) return PLPicType::Raw;
+    if (IsTiff(h, n)) return PLIsTiffCameraRaw(h, n) ? PLPicType::Raw : PLPicType::Tiff;
     if (IsPict(h, n)) return PLPicType::Pict;
     if (StartsWithBytes(h, n, {0xFF, 0xD8, 0xFF})) return PLPicType::Jpeg;
     if (StartsWithBytes(h, n, {0x89, 0x50, 0x4E, 0x47})) return PLPicType::Png;

@@ -21,6 +21,7 @@ enum class PLPicType {
     Psd,
     Sgi,
     Iff85,
+    Raw,  // a camera's RAW file, developed by LibRaw
     Wmf,
     Emf,
 };
@@ -32,3 +33,9 @@ inline constexpr size_t kDetectHeaderBytes = 1024;
 // letter case; the folders on the path do not count), then by content tests on the first
 // min(fileSize, 1024) bytes at header, in a fixed order where the first test that holds wins.
 PLPicType DetectFileType(std::string_view path, const uint8_t* header, size_t fileSize);
+
+// True for a TIFF-structured file (TIFF signature) whose first directory says it holds a
+// camera's RAW data rather than a picture: a DNG version, the CR2 marker, a colour filter array
+// or linear raw samples, a camera's own compression, or a camera's reduced-resolution preview
+// with the full image in sub-directories. Looks only at the first size bytes at data.
+bool PLIsTiffCameraRaw(const uint8_t* data, size_t size);

@@ -206,6 +206,13 @@ TEST(FormatNames, InputFormatsComeWithTheirSynonymsInAnyCase) {
     EXPECT_FALSE(HasExtensionIn(".png", InputExtensionsFor("png")));       // a hidden name, no extension
     EXPECT_FALSE(HasExtensionIn("png", InputExtensionsFor("png")));
     EXPECT_TRUE(InputExtensionsFor("docx").empty());
+    // "raw" takes every camera's files; a camera's own extension takes only those.
+    for (const char* ext :
+         {"dng", "cr2", "cr3", "nef", "nrw", "arw", "orf", "rw2", "raf", "pef", "srw"}) {
+        EXPECT_TRUE(HasExtensionIn(std::string("a.") + ext, InputExtensionsFor("RAW"))) << ext;
+        EXPECT_EQ(InputExtensionsFor(ext), std::vector<std::string>{ext});
+    }
+    EXPECT_FALSE(HasExtensionIn("a.nef", InputExtensionsFor("dng")));
     EXPECT_EQ(OutputFormatFromName("JPG"), OutputFormat::Jpeg);
     EXPECT_EQ(OutputFormatFromName("tif"), OutputFormat::Tiff);
     EXPECT_FALSE(OutputFormatFromName("gif").has_value());

@@ -726,6 +726,42 @@ TEST_F(PixmillRun, TurnedPhotoSaysSoInItsExif) {
     }
 }
 
+TEST_F(PixmillRun, DevelopsCameraRawFilesAndRestrictsToThem) {
+    // A DNG stored turned (Orientation 6), the same bytes named as a NEF, and a PNG.
+    const fs::path dng = fs::path(PIXMILL_RAW_DATA) / "cfa_o6.dng";
+    fs::create_directories(In());
+    fs::copy_file(dng, In() / "shot.dng");
+    fs::copy_file(dng, In() / "other.NEF");
+    WritePhoto(In() / "z.png");
+    const struct {
+        const char* restriction;
+        std::vector<std::string> outputs;
+    } cases[] = {
+        {"", {"other.png", "shot.png", "z.png"}},
+        {"raw", {"other.png", "shot.png"}},
+        {"dng", {"shot.png"}},
+        {"nef", {"other.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.restriction);
+        fs::remove_all(Out());
+        std::vector<std::string> args = {In(), Out(), "-png"};
+        if (*c.restriction) args.push_back(c.restriction);
+        const ProcessResult r = Pixmill(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+        EXPECT_EQ(Tree(Out()), c.outputs);
+    }
+    // Developed upright once, and the camera's fields say so.
+    PLAnyBmp bmp;
+    ReadBack(Out() / "other.png", bmp);
+    EXPECT_EQ(bmp.Width(), 32);
+    EXPECT_EQ(bmp.Height(), 24);
+    const MetadataFields f = ReadFields(ReadMetadata(Out() / "other.png"));
+    EXPECT_EQ(f.make, "Pixmill");
+    EXPECT_EQ(f.orientation, 1);
+}
+
 TEST_F(PixmillRun, UnreadableExifWarnsOnceAndTheRestIsCarried) {
     CopyFixture("bad_exif.jpg", In() / "bad_exif.jpg");
     const ProcessResult r = Pixmill({In(), Out(), "-jpg"});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -107,4 +108,54 @@ TEST(DetectFileType, MetafilesByTheFileNameOnly) {
     EXPECT_EQ(Detect(jpeg, "/holiday.wmf/photo.jpg"), PLPicType::Jpeg);
     EXPECT_EQ(Detect(jpeg, "/x/photo.wmf.jpg"), PLPicType::Jpeg);
     EXPECT_EQ(Detect(jpeg, "/x/photo.png"), PLPicType::Jpeg);
+}
+
+namespace {
+
+// A little-endian TIFF header with a first directory of the given (tag, type, value) entries.
+std::vector<uint8_t> TiffWithEntries(std::initializer_list<std::array<uint32_t, 3>> entries) {
+    std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(static_cast<uint32_t>(entries.size()), 2);
+    for (const auto& [tag, type, value] : entries) {
+        put(tag, 2);
+        put(type, 2);
+        put(1, 4);
+        put(value, 4);
+    }
+    put(0, 4);
+    return out;
+}
+
+}  // namespace
+
+TEST(DetectFileType, CameraRawBySignatureOrFirstDirectory) {
+    constexpr uint32_t kShort = 3, kLong = 4;
+    std::vector<uint8_t> cr2 = {'I', 'I', 42, 0, 16, 0, 0, 0, 'C', 'R', 2, 0, 0, 0, 0, 0};
+    const struct {
+        const char* what;
+        std::vector<uint8_t> header;
+        PLPicType type;
+    } cases[] = {
+        {"CR3", {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'c', 'r', 'x', ' '}, PLPicType::Raw},
+        {"RAF", Bytes("FUJIFILMCCD-RAW 0201"), PLPicType::Raw},
+        {"ORF", Bytes("IIRO\x08"), PLPicType::Raw},
+        {"ORF (S)", Bytes("IIRS\x08"), PLPicType::Raw},
+        {"ORF (big-endian)", Bytes("MMOR"), PLPicType::Raw},
+        {"RW2", {'I', 'I', 'U', 0, 8, 0, 0, 0}, PLPicType::Raw},
+        {"CR2", cr2, PLPicType::Raw},
+        {"DNG", TiffWithEntries({{0xC612, 1, 0x00000401}}), PLPicType::Raw},
+        {"colour filter array", TiffWithEntries({{262, kShort, 32803}}), PLPicType::Raw},
+        {"linear raw", TiffWithEntries({{262, kShort, 34892}}), PLPicType::Raw},
+        {"NEF compression", TiffWithEntries({{259, kShort, 34713}}), PLPicType::Raw},
+        {"camera preview with sub-directories",
+         TiffWithEntries({{254, kLong, 1}, {271, 2, 0}, {330, kLong, 200}}), PLPicType::Raw},
+        {"full image with sub-directories",
+         TiffWithEntries({{254, kLong, 0}, {271, 2, 0}, {330, kLong, 200}}), PLPicType::Tiff},
+        {"camera's RGB photo", TiffWithEntries({{262, kShort, 2}, {271, 2, 0}}), PLPicType::Tiff},
+        {"directory outside the file", {'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0}, PLPicType::Tiff},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Detect(c.header), c.type) << c.what;
 }
