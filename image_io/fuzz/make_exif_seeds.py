@@ -2,17 +2,18 @@
 """Seeds the Exif target's corpus with the Exif blocks of the orientation fixtures (as a JPEG
 APP1 segment holds them, "Exif\\0\\0" first, and as a PNG eXIf chunk holds them, without) and
 two hand-written blocks in both byte orders, and IPTC in a Photoshop resource block and in a PNG
-raw profile. Rewrites corpus/exif/."""
+raw profile. Rewrites the seeds of corpus/exif/; what the fuzzers found (found/) stays."""
 import os
 import pathlib
-import shutil
 import struct
 
 here = pathlib.Path(__file__).resolve().parent
 data = here / ".." / ".." / "tests" / "image_io" / "data" / "orientation"
 out = here / "corpus" / "exif"
-shutil.rmtree(out, ignore_errors=True)
-out.mkdir(parents=True)
+out.mkdir(parents=True, exist_ok=True)
+for old in out.iterdir():
+    if old.is_file():
+        old.unlink()
 
 
 def jpeg_exif(path):
