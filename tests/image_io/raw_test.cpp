@@ -79,7 +79,7 @@ TEST_P(RawFixture, DevelopsAsLibRawDoes) {
     EXPECT_EQ(DetectWhole(path), PLPicType::Raw);
     PLAnyBmp bmp;
     PLAnyPicDecoder decoder;
-    EXPECT_EQ(decoder.DecodeUprightInto(path, bmp, true), "");
+    EXPECT_EQ(decoder.DecodeUprightInto(path, bmp, {}), "");
     const Developed expected = DevelopWithLibRaw(path);
     ASSERT_EQ(bmp.Width(), expected.width);
     ASSERT_EQ(bmp.Height(), expected.height);
@@ -111,8 +111,8 @@ TEST(RawReader, TurnsByTheCamerasOrientationOnce) {
     // cfa_o6.dng stores the scene of cfa.dng turned, with Orientation 6.
     PLAnyBmp stored, upright;
     PLAnyPicDecoder decoder;
-    decoder.DecodeUprightInto(RawPath("cfa.dng"), upright, true);
-    decoder.DecodeUprightInto(RawPath("cfa_o6.dng"), stored, true);
+    decoder.DecodeUprightInto(RawPath("cfa.dng"), upright, {});
+    decoder.DecodeUprightInto(RawPath("cfa_o6.dng"), stored, {});
     ASSERT_EQ(stored.Width(), upright.Width());
     ASSERT_EQ(stored.Height(), upright.Height());
     const std::vector<int> a = QuadrantCentres(stored), b = QuadrantCentres(upright);
