@@ -83,7 +83,8 @@ QTreeWidgetItem* FolderTreeWidget::SelectPath(const std::string& path) {
         item = child;
     }
     setCurrentItem(item);
-    scrollToItem(item);
+    // Centred, so that what lies around the item shows too.
+    scrollToItem(item, QAbstractItemView::PositionAtCenter);
     return item;
 }
 
