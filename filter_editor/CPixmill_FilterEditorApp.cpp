@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include "CPixmill_FilterEditorDlg.h"
+#include "ProgramMemory.h"
 
 int CPixmill_FilterEditorApp::Run(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -15,7 +16,9 @@ int CPixmill_FilterEditorApp::Run(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("Pixmill_FilterEditor"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Pixmill_FilterEditor.svg")));
 
-    CPixmill_FilterEditorDlg dialog;
+    const std::unique_ptr<ProgramMemory> memory =
+        ProgramMemory::ForProgram(QApplication::applicationName(), QApplication::arguments());
+    CPixmill_FilterEditorDlg dialog(nullptr, memory.get());
     dialog.exec();  // the window's result does not matter: the program ends with it
     return 0;
 }

@@ -4,17 +4,23 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "ApplyFilterChain.h"
 #include "CDIBStatic.h"
 #include "CommandTemplates.h"
 #include "EditorControlIds.h"
+#include "FileAttributes.h"
+#include "FileDropRouter.h"
 #include "FilterScriptParser.h"
 #include "FolderTreeWidget.h"
+#include "MappedFile.h"
 #include "MessageReporter.h"
 #include "PLAnyBmp.h"
+#include "PLPicType.h"
 #include "PLTextException.h"
+#include "ProgramMemory.h"
 #include "ScriptEdit.h"
 #include "ScriptFile.h"
 #include "ScriptText.h"
@@ -33,6 +39,25 @@ std::u16string ToU16(const QString& text) {
 
 std::filesystem::path NativePath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// The remembered choices.
+const QString kPreviewedImageKey = QStringLiteral("previewedImage");
+const QString kScriptFileKey = QStringLiteral("scriptFile");
+
+bool IsScriptFile(const std::string& path) {
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    const platform::FileAttributes attributes = platform::ReadFileAttributes(path);
+    return name.endsWith(QStringLiteral(".fil"), Qt::CaseInsensitive) && attributes.readable &&
+           !attributes.directory;
+}
+
+// Whether the file at path is of a type the readers know, by its name and first bytes, as the
+// reader picks one; whether it decodes is seen only when it is loaded.
+bool IsImageFile(const std::string& path) {
+    MappedFile file;
+    if (file.Open(path) != MappedFile::OpenError::None) return false;
+    return DetectFileType(path, file.Data(), file.Size()) != PLPicType::Unknown;
 }
 
 }  // namespace
@@ -54,10 +79,11 @@ private:
 };
 
 CPixmill_FilterEditorDlg::CPixmill_FilterEditorDlg(std::unique_ptr<EditorPrompts> prompts,
-                                                   QWidget* parent)
+                                                   ProgramMemory* memory, QWidget* parent)
     : QDialog(parent),
       m_Ui(std::make_unique<Ui::CPixmill_FilterEditorDlg>()),
-      m_Prompts(prompts ? std::move(prompts) : std::make_unique<EditorPrompts>()) {
+      m_Prompts(prompts ? std::move(prompts) : std::make_unique<EditorPrompts>()),
+      m_Memory(memory) {
     m_Ui->setupUi(this);
     // A caption without a close button: "Quit" or Escape end the dialog. It can be minimised.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -72,6 +98,9 @@ CPixmill_FilterEditorDlg::CPixmill_FilterEditorDlg(std::unique_ptr<EditorPrompts
     connect(m_Ui->insertButton, &QPushButton::clicked, this, &CPixmill_FilterEditorDlg::OnInsert);
     connect(m_Ui->folderTree, &FolderTreeWidget::ItemPathSelected, this,
             &CPixmill_FilterEditorDlg::OnTreeSelChanged);
+    new FileDropRouter(*this, [this](const std::string& path, QWidget* target, bool drop) {
+        return OnFileDrop(path, target, drop);
+    });
 
     OnInitDialog();
 }
@@ -102,6 +131,7 @@ void CPixmill_FilterEditorDlg::OnInitDialog() {
     tree.InsertDriveItems();
     FillInsertList();
     m_Ui->scriptEdit->SetTypingLimit(editor_ids::kScriptTypingLimit);
+    RestoreRemembered();
     m_Ui->quitButton->setFocus();
 }
 
@@ -128,7 +158,8 @@ void CPixmill_FilterEditorDlg::WriteScriptBox() {
 }
 
 void CPixmill_FilterEditorDlg::OnTreeSelChanged(const QString&, const QByteArray& nativePath) {
-    m_Ui->sourceBox->LoadFile(nativePath.toStdString());
+    m_ShownImage = nativePath.toStdString();
+    if (!m_Ui->sourceBox->LoadFile(m_ShownImage)) m_ShownImage.clear();
     m_Ui->previewBox->setHasImage(false);
     m_Ui->previewBox->Redraw(false);
 }
@@ -142,6 +173,10 @@ void CPixmill_FilterEditorDlg::OnPreview() {
     preview.setHasImage(false);
     preview.Redraw(false);
     if (!m_Ui->sourceBox->hasImage()) return;
+    if (m_Memory != nullptr && !m_ShownImage.empty()) {
+        m_Memory->SetPath(kPreviewedImageKey, m_ShownImage);
+        m_Memory->Sync();
+    }
 
     Reporter reporter(*this);
     try {
@@ -165,21 +200,34 @@ void CPixmill_FilterEditorDlg::OnPreview() {
 
 void CPixmill_FilterEditorDlg::OnOpen() {
     const QString path = m_Prompts->ChooseFileToOpen(this);
-    if (!path.isEmpty()) {
-        try {
-            // The box separates lines with LF alone. A line stored with CR CR LF comes back
-            // with a CR at its end, which the parser ignores but the box would show as a line
-            // break of its own: it goes.
-            m_ScriptText = FromU16(ReadScriptFile(NativePath(path)));
-            m_ScriptText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            m_ScriptText.replace(QChar(u'\r'), QChar(u'\n'));
-            WriteScriptBox();
-        } catch (const std::exception&) {
+    if (!path.isEmpty()) OpenScriptFile(QFile::encodeName(path).toStdString(), true);
+    ReadScriptBox();
+}
+
+bool CPixmill_FilterEditorDlg::OpenScriptFile(const std::string& path, bool reportFailure) {
+    try {
+        // The box separates lines with LF alone. A line stored with CR CR LF comes back with a
+        // CR at its end, which the parser ignores but the box would show as a line break of
+        // its own: it goes.
+        m_ScriptText = FromU16(ReadScriptFile(std::filesystem::path(path)));
+        m_ScriptText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        m_ScriptText.replace(QChar(u'\r'), QChar(u'\n'));
+        WriteScriptBox();
+    } catch (const std::exception&) {
+        if (reportFailure) {
             m_Prompts->ShowMessage(this, QStringLiteral("File open error"),
                                    QStringLiteral("Unable to open file!"), QMessageBox::Critical);
         }
+        return false;
     }
-    ReadScriptBox();
+    RememberScriptFile(path);
+    return true;
+}
+
+void CPixmill_FilterEditorDlg::RememberScriptFile(const std::string& path) {
+    if (m_Memory == nullptr) return;
+    m_Memory->SetPath(kScriptFileKey, path);
+    m_Memory->Sync();
 }
 
 void CPixmill_FilterEditorDlg::OnSaveAs() {
@@ -188,6 +236,7 @@ void CPixmill_FilterEditorDlg::OnSaveAs() {
     ReadScriptBox();
     try {
         WriteScriptFile(NativePath(path), ToU16(m_ScriptText));
+        RememberScriptFile(QFile::encodeName(path).toStdString());
     } catch (const std::exception& e) {
         // The script stays in the box; the user learns that the file does not hold it.
         m_Prompts->ShowMessage(this, QStringLiteral("File save error"), QString::fromUtf8(e.what()),
@@ -204,4 +253,42 @@ void CPixmill_FilterEditorDlg::OnInsert() {
     m_ScriptText += QChar(u'\n');
     m_ScriptText += FromU16(command->inserted);
     WriteScriptBox();
+}
+
+void CPixmill_FilterEditorDlg::RestoreRemembered() {
+    if (m_Memory == nullptr) return;
+    // Selecting the image shows it; when it is gone, its folder is left open and selected.
+    if (const std::optional<std::string> image = m_Memory->Path(kPreviewedImageKey)) {
+        m_Ui->folderTree->SelectPath(*image);
+    }
+    if (const std::optional<std::string> script = m_Memory->Path(kScriptFileKey)) {
+        // Nobody asked for it: a script that cannot be read is passed over in silence.
+        const platform::FileAttributes attributes = platform::ReadFileAttributes(*script);
+        if (attributes.readable && !attributes.directory) OpenScriptFile(*script, false);
+    }
+}
+
+bool CPixmill_FilterEditorDlg::OnFileDrop(const std::string& path, QWidget* target, bool drop) {
+    if (IsScriptFile(path)) {
+        if (drop) {
+            OpenScriptFile(path, true);
+            ReadScriptBox();
+        }
+        return true;
+    }
+    const bool overSourceBox =
+        target == nullptr || target == m_Ui->sourceBox || m_Ui->sourceBox->isAncestorOf(target);
+    if (!overSourceBox || !IsImageFile(path)) return false;
+    if (drop) {
+        FolderTreeWidget& tree = *m_Ui->folderTree;
+        const QTreeWidgetItem* before = tree.currentItem();
+        const QTreeWidgetItem* selected = tree.SelectPath(path);
+        // Selecting the image has shown it, unless it was selected already or the tree cannot
+        // reach it.
+        if (selected == nullptr || selected == before || tree.ItemPath(selected) != path) {
+            const QByteArray bytes = QByteArray::fromStdString(path);
+            OnTreeSelChanged(QFile::decodeName(bytes), bytes);
+        }
+    }
+    return true;
 }

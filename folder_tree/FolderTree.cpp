@@ -1,6 +1,8 @@
 #include "FolderTree.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "DirectoryListing.h"
 #include "Roots.h"
@@ -86,6 +88,51 @@ ExpandingResult OnItemExpanding(TreeModel& tree, TreeItem item, ExpandAction act
     if (const TreeItem placeholder = tree.FirstChild(item)) tree.DeleteItem(placeholder);
     return ListFolderChildren(tree, item, path, mode) > 0 ? ExpandingResult::Allow
                                                           : ExpandingResult::Refuse;
+}
+
+namespace {
+
+// The names of path between separators, without empty and "." ones; std::nullopt when one of
+// them is "..", which a tree walk from a root cannot follow.
+std::optional<std::vector<std::string>> SplitNames(std::string_view path) {
+    std::vector<std::string> names;
+    while (!path.empty()) {
+        const size_t end = std::min(path.find(kSeparator), path.size());
+        const std::string_view name = path.substr(0, end);
+        if (name == "..") return std::nullopt;
+        if (!name.empty() && name != ".") names.emplace_back(name);
+        path.remove_prefix(std::min(end + 1, path.size()));
+    }
+    return names;
+}
+
+// Whether the names of prefix lead the names of path.
+bool StartsWith(const std::vector<std::string>& names, const std::vector<std::string>& prefix) {
+    return prefix.size() <= names.size() && std::equal(prefix.begin(), prefix.end(), names.begin());
+}
+
+}  // namespace
+
+std::optional<PathInTree> LocatePath(const TreeModel& tree, const std::string& path) {
+    if (path.empty() || path.front() != kSeparator || path.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    const std::optional<std::vector<std::string>> names = SplitNames(path);
+    if (!names) return std::nullopt;
+
+    std::optional<PathInTree> found;
+    size_t foundDepth = 0;
+    for (TreeItem root = tree.FirstChild(TreeItem{}); root; root = tree.NextSibling(root)) {
+        const std::string rootPath = tree.ItemText(root);
+        if (rootPath.empty() || rootPath.front() != kSeparator) continue;
+        const std::optional<std::vector<std::string>> rootNames = SplitNames(rootPath);
+        if (!rootNames || !StartsWith(*names, *rootNames)) continue;
+        if (found && rootNames->size() <= foundDepth) continue;
+        found =
+            PathInTree{root, {names->begin() + std::ptrdiff_t(rootNames->size()), names->end()}};
+        foundDepth = rootNames->size();
+    }
+    return found;
 }
 
 }  // namespace folder_tree

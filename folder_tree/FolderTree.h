@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,18 @@ void ResetChildren(TreeModel& tree, TreeItem item);
 // placeholder like every other collapsed item.
 ExpandingResult OnItemExpanding(TreeModel& tree, TreeItem item, ExpandAction action,
                                 ListingMode mode);
+
+// Where an absolute path lies in the tree: the root that holds it and the names below that
+// root, in order. Of two roots that both hold the path, the deeper one wins, so a folder in the
+// home folder is reached from the home root rather than from "/".
+struct PathInTree {
+    TreeItem root;
+    std::vector<std::string> names;
+};
+
+// Finds the root for path without touching the disk. Empty and "." names are skipped, so
+// "/a//b/." is "/a/b"; std::nullopt for a relative path, one with a ".." name or a NUL byte,
+// and a path that no root holds.
+std::optional<PathInTree> LocatePath(const TreeModel& tree, const std::string& path);
 
 }  // namespace folder_tree

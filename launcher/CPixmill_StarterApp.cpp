@@ -1,6 +1,7 @@
 #include "CPixmill_StarterApp.h"
 
 #include "CPixmill_StarterDlg.h"
+#include "ProgramMemory.h"
 #include "StarterIcon.h"
 
 CPixmill_StarterApp::CPixmill_StarterApp(int& argc, char** argv) : m_Application(argc, argv) {
@@ -11,7 +12,10 @@ CPixmill_StarterApp::CPixmill_StarterApp(int& argc, char** argv) : m_Application
 }
 
 int CPixmill_StarterApp::InitInstance() {
-    CPixmill_StarterDlg dialog;
+    const std::unique_ptr<ProgramMemory> memory =
+        ProgramMemory::ForProgram(QApplication::applicationName(), QApplication::arguments());
+    CPixmill_StarterDlg dialog(MakeModalStarterPrompts(), platform::ProgramSearch::ForThisProcess(),
+                               memory.get());
     dialog.exec();
     return 0;
 }

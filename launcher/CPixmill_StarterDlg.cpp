@@ -1,14 +1,20 @@
 #include "CPixmill_StarterDlg.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPalette>
 #include <QVariant>
+#include <tuple>
+#include <utility>
 
 #include "ConversionProgressDlg.h"
 #include "ConversionReport.h"
+#include "FileAttributes.h"
+#include "FileDropRouter.h"
 #include "InputBlocker.h"
 #include "ProcessWatcher.h"
+#include "ProgramMemory.h"
 #include "StarterControlIds.h"
 #include "StarterIcon.h"
 #include "TemplateFont.h"
@@ -20,6 +26,16 @@ namespace {
 
 constexpr const char* kFilterEditorProgram = "Pixmill_FilterEditor";
 
+// The remembered choices.
+const QString kSourceKey = QStringLiteral("source");
+const QString kDestinationKey = QStringLiteral("destination");
+const QString kOutputFormatKey = QStringLiteral("outputFormat");
+const QString kSpecifyInputFormatKey = QStringLiteral("specifyInputFormat");
+const QString kInputFormatKey = QStringLiteral("inputFormat");
+const QString kUseFiltersKey = QStringLiteral("useFilters");
+const QString kFilterScriptKey = QStringLiteral("filterScript");
+const QString kDontPreserveKey = QStringLiteral("dontPreserveStructure");
+
 // A read-only field shown as text on the dialog's background rather than as an input field.
 void ShowAsText(QLineEdit& field) {
     QPalette palette = field.palette();
@@ -28,25 +44,44 @@ void ShowAsText(QLineEdit& field) {
 }
 
 // A two-state box counts as set when it shows a tick; a tri-state one in its third state too.
-bool IsSet(const QCheckBox& box) { return box.checkState() != Qt::Unchecked; }
+bool IsSet(const QCheckBox& box) {
+    return box.checkState() != Qt::Unchecked;
+}
 
 std::string ToBytes(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
+bool IsFolder(const std::string& path) {
+    const platform::FileAttributes attributes = platform::ReadFileAttributes(path);
+    return attributes.readable && attributes.directory;
+}
+
+bool IsFile(const std::string& path) {
+    const platform::FileAttributes attributes = platform::ReadFileAttributes(path);
+    return attributes.readable && !attributes.directory;
+}
+
+bool IsScriptFile(const std::string& path) {
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    return name.endsWith(QStringLiteral(".fil"), Qt::CaseInsensitive) && IsFile(path);
+}
+
 }  // namespace
 
 CPixmill_StarterDlg::CPixmill_StarterDlg(QWidget* parent)
     : CPixmill_StarterDlg(MakeModalStarterPrompts(), platform::ProgramSearch::ForThisProcess(),
-                          parent) {}
+                          nullptr, parent) {}
 
 CPixmill_StarterDlg::CPixmill_StarterDlg(std::unique_ptr<StarterPrompts> prompts,
-                                         platform::ProgramSearch search, QWidget* parent)
+                                         platform::ProgramSearch search, ProgramMemory* memory,
+                                         QWidget* parent)
     : QDialog(parent),
       m_Ui(std::make_unique<Ui::CPixmill_StarterDlg>()),
       m_Prompts(std::move(prompts)),
-      m_ProgramSearch(std::move(search)) {
+      m_ProgramSearch(std::move(search)),
+      m_Memory(memory) {
     m_Ui->setupUi(this);
     // A caption without system menu, close box or resize frame: the window closes only by
     // "Cancel" or Escape.
@@ -74,6 +109,9 @@ CPixmill_StarterDlg::CPixmill_StarterDlg(std::unique_ptr<StarterPrompts> prompts
     connect(m_Ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_Ui->runFilterEditorButton, &QPushButton::clicked, this,
             &CPixmill_StarterDlg::OnRunFilterEditor);
+    new FileDropRouter(*this, [this](const std::string& path, QWidget* target, bool drop) {
+        return OnFileDrop(path, target, drop);
+    });
 
     OnInitDialog();
 }
@@ -103,6 +141,7 @@ void CPixmill_StarterDlg::OnInitDialog() {
     formats.model()->sort(0);
     formats.setCurrentIndex(-1);
 
+    RestoreChoices();
     m_Ui->startButton->setFocus();
 }
 
@@ -187,6 +226,9 @@ std::optional<ConverterRequest> CPixmill_StarterDlg::ReadConverterRequest() {
         return std::nullopt;
     }
 
+    // Kept before anything runs, so that a run that never comes back does not lose them.
+    RememberChoices();
+
     ConverterRequest request;
     request.source = PathOf(*m_Ui->selectedSourceEdit, m_Source);
     request.destination = PathOf(*m_Ui->selectedDestinationEdit, m_Destination);
@@ -202,11 +244,84 @@ std::optional<ConverterRequest> CPixmill_StarterDlg::ReadConverterRequest() {
 std::string CPixmill_StarterDlg::PathOf(const QLineEdit& field, const SelectedPath& selected) {
     // The field shows the path as text; the converter gets the bytes the tree read from disk.
     if (field.text() == selected.shown) {
-        return std::string(selected.native.constData(), static_cast<size_t>(selected.native.size()));
+        return std::string(selected.native.constData(),
+                           static_cast<size_t>(selected.native.size()));
     }
     return ToBytes(field.text());
 }
 
 void CPixmill_StarterDlg::ShowProcessError() {
     m_Prompts->ShowWarning(*this, tr("Process error"), tr("Unable to create process."));
+}
+
+void CPixmill_StarterDlg::done(int result) {
+    RememberChoices();
+    QDialog::done(result);
+}
+
+void CPixmill_StarterDlg::RestoreChoices() {
+    if (m_Memory == nullptr) return;
+    for (const auto& [key, tree] : {std::pair{kSourceKey, m_Ui->sourceTree},
+                                    std::pair{kDestinationKey, m_Ui->destinationTree}}) {
+        if (const std::optional<std::string> path = m_Memory->Path(key)) tree->SelectPath(*path);
+    }
+    if (const std::optional<QString> format = m_Memory->Text(kOutputFormatKey)) {
+        m_Ui->outputFormatCombo->setCurrentIndex(m_Ui->outputFormatCombo->findText(*format));
+    }
+    if (const std::optional<QString> format = m_Memory->Text(kInputFormatKey)) {
+        m_Ui->inputFormatEdit->setText(*format);
+    }
+    if (const std::optional<QString> script = m_Memory->Text(kFilterScriptKey)) {
+        if (IsFile(QFile::encodeName(*script).toStdString())) {
+            m_Ui->filterScriptEdit->setText(*script);
+        }
+    }
+    for (const auto& [key, box] : {std::pair{kSpecifyInputFormatKey, m_Ui->specifyInputFormatCheck},
+                                   std::pair{kUseFiltersKey, m_Ui->useFiltersCheck},
+                                   std::pair{kDontPreserveKey, m_Ui->dontPreserveCheck}}) {
+        if (const std::optional<bool> set = m_Memory->Flag(key)) box->setChecked(*set);
+    }
+}
+
+void CPixmill_StarterDlg::RememberChoices() {
+    if (m_Memory == nullptr) return;
+    for (const auto& [key, field, selected] :
+         {std::tuple{kSourceKey, m_Ui->selectedSourceEdit, &m_Source},
+          std::tuple{kDestinationKey, m_Ui->selectedDestinationEdit, &m_Destination}}) {
+        if (field->text().isEmpty()) {
+            m_Memory->Remove(key);
+        } else {
+            m_Memory->SetPath(key, PathOf(*field, *selected));
+        }
+    }
+    m_Memory->SetText(kOutputFormatKey, m_Ui->outputFormatCombo->currentText());
+    m_Memory->SetFlag(kSpecifyInputFormatKey, IsSet(*m_Ui->specifyInputFormatCheck));
+    m_Memory->SetText(kInputFormatKey, m_Ui->inputFormatEdit->text());
+    m_Memory->SetFlag(kUseFiltersKey, IsSet(*m_Ui->useFiltersCheck));
+    m_Memory->SetText(kFilterScriptKey, m_Ui->filterScriptEdit->text());
+    m_Memory->SetFlag(kDontPreserveKey, IsSet(*m_Ui->dontPreserveCheck));
+    m_Memory->Sync();
+}
+
+FolderTreeWidget* CPixmill_StarterDlg::TreeHolding(QWidget* target) const {
+    for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
+        if (w == m_Ui->sourceTree) return m_Ui->sourceTree;
+        if (w == m_Ui->destinationTree) return m_Ui->destinationTree;
+    }
+    return nullptr;
+}
+
+bool CPixmill_StarterDlg::OnFileDrop(const std::string& path, QWidget* target, bool drop) {
+    if (IsScriptFile(path)) {
+        if (drop) {
+            m_Ui->filterScriptEdit->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+            m_Ui->useFiltersCheck->setChecked(true);
+        }
+        return true;
+    }
+    // A folder has two places to go; it is taken only over one of them.
+    FolderTreeWidget* tree = TreeHolding(target);
+    if ((target != nullptr && tree == nullptr) || !IsFolder(path)) return false;
+    if (drop) tree->SelectPath(path);
+    return true;
 }

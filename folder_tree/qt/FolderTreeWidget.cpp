@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <optional>
 
 using folder_tree::ExpandAction;
 using folder_tree::ExpandingResult;
@@ -48,6 +49,43 @@ int FolderTreeWidget::InsertRootItems(const std::vector<std::string>& roots) {
 
 std::string FolderTreeWidget::ItemPath(const QTreeWidgetItem* item) const {
     return folder_tree::GetItemPath(m_Model, TreeWidgetModel::ToTreeItem(item));
+}
+
+QTreeWidgetItem* FolderTreeWidget::SelectPath(const std::string& path) {
+    const std::optional<folder_tree::PathInTree> located = folder_tree::LocatePath(m_Model, path);
+    if (!located) return nullptr;
+
+    const auto findChild = [this](QTreeWidgetItem* parent, const std::string& name) {
+        for (int i = 0; i < parent->childCount(); ++i) {
+            QTreeWidgetItem* child = parent->child(i);
+            if (!TreeWidgetModel::IsPlaceholder(child) &&
+                m_Model.ItemText(TreeWidgetModel::ToTreeItem(child)) == name) {
+                return child;
+            }
+        }
+        return static_cast<QTreeWidgetItem*>(nullptr);
+    };
+
+    QTreeWidgetItem* item = TreeWidgetModel::ToWidgetItem(located->root);
+    for (const std::string& name : located->names) {
+        QTreeWidgetItem* child = nullptr;
+        if (item->isExpanded()) {
+            child = findChild(item, name);
+            // The listing may be older than the folder it shows.
+            if (!child) item->setExpanded(false);
+        }
+        if (!child) {
+            item->setExpanded(true);
+            if (!item->isExpanded()) break;  // unreadable or empty: nothing below to find
+            child = findChild(item, name);
+        }
+        if (!child) break;
+        item = child;
+    }
+    setCurrentItem(item);
+    // Centred, so that what lies around the item shows too.
+    scrollToItem(item, QAbstractItemView::PositionAtCenter);
+    return item;
 }
 
 void FolderTreeWidget::OnItemExpanded(QTreeWidgetItem* item) {

@@ -38,6 +38,14 @@ public:
     // The full path of an item, as file-system bytes.
     std::string ItemPath(const QTreeWidgetItem* item) const;
 
+    // Opens the tree along the absolute path one level at a time, reading each folder as a
+    // user's expansion does, and selects the item for path and scrolls it into view. Where a
+    // name is missing from its folder, the deepest item found is selected instead: its nearest
+    // existing parent. An open folder that lacks the name is read again first, as a user would
+    // close and reopen it. Returns the selected item; nullptr, with nothing read or changed,
+    // when no root holds the path or the path cannot be walked (see folder_tree::LocatePath).
+    QTreeWidgetItem* SelectPath(const std::string& path);
+
     // The logic's view of this widget, for owners that drive the tree themselves.
     folder_tree::TreeModel& Model() { return m_Model; }
 

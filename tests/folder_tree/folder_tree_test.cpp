@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,4 +219,41 @@ TEST(ResetChildren, ReplacesAnyChildrenByOnePlaceholderAndLeavesChildlessItems) 
     const TreeItem bare = tree.InsertItem({}, "/bare");
     ResetChildren(tree, bare);
     EXPECT_FALSE(tree.FirstChild(bare));
+}
+
+TEST(LocatePath, TakesTheDeepestRootThatHoldsThePathAndTheNamesBelowIt) {
+    InMemoryTreeModel tree;
+    InsertRootItems(tree, {"/", "/home/ann", "relative"});
+    const TreeItem slash = tree.FirstChild({});
+    const TreeItem home = tree.NextSibling(slash);
+
+    struct Case {
+        std::string path;
+        TreeItem root;
+        Texts names;
+    };
+    const Case found[] = {
+        {"/home/ann/Pictures/2024", home, {"Pictures", "2024"}},
+        {"/home/ann", home, {}},
+        {"//home/./ann//Pictures/", home, {"Pictures"}},
+        {"/home/anna/x", slash, {"home", "anna", "x"}},
+        {"/", slash, {}},
+        {"/relative", slash, {"relative"}},
+    };
+    for (const Case& c : found) {
+        SCOPED_TRACE(c.path);
+        const std::optional<PathInTree> located = LocatePath(tree, c.path);
+        ASSERT_TRUE(located);
+        EXPECT_EQ(located->root, c.root);
+        EXPECT_EQ(located->names, c.names);
+    }
+
+    for (const std::string& path :
+         {std::string(), std::string("relative"), std::string("home/ann"),
+          std::string("/home/ann/../bob"), std::string("/home/ann\0x", 11)}) {
+        EXPECT_FALSE(LocatePath(tree, path)) << path;
+    }
+    InMemoryTreeModel relativeOnly;
+    InsertRootItems(relativeOnly, {"relative"});
+    EXPECT_FALSE(LocatePath(relativeOnly, "/relative"));
 }
