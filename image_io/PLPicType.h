@@ -21,6 +21,7 @@ enum class PLPicType {
     Psd,
     Sgi,
     Iff85,
+    WebP,
     Wmf,
     Emf,
 };

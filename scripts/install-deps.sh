@@ -22,6 +22,7 @@ packages=(
   libdeflate-dev
   libexiv2-dev
   liblcms2-dev
+  libwebp-dev
 )
 
 missing=()
