@@ -17,6 +17,7 @@ set(PIXMILL_FUZZ_TABLE
   "other_readers_fuzz|${_image_fuzz}/other_readers_fuzz.cpp|image_io|${_image_fuzz}/other_readers.dict|${_image_fuzz}/corpus/other_readers"
   "exif_fuzz|${_image_fuzz}/exif_fuzz.cpp|image_io|${_image_fuzz}/exif.dict|${_image_fuzz}/corpus/exif"
   "icc_fuzz|${_image_fuzz}/icc_fuzz.cpp|image_io|${_image_fuzz}/icc.dict|${_image_fuzz}/corpus/icc"
+  "webp_fuzz|${_image_fuzz}/webp_fuzz.cpp|image_io|${_image_fuzz}/webp.dict|${_image_fuzz}/corpus/webp"
   "metafile_fuzz|${_image_fuzz}/metafile_fuzz.cpp|image_io|${_image_fuzz}/metafile.dict|${_image_fuzz}/corpus/metafile"
   "filter_script_fuzzer|${PROJECT_SOURCE_DIR}/filter_script/fuzz/filter_script_fuzzer.cpp|filter_script|${PROJECT_SOURCE_DIR}/filter_script/fuzz/filter_script.dict|${PROJECT_SOURCE_DIR}/filter_script/fuzz/corpus"
 )
