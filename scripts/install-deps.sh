@@ -23,6 +23,7 @@ packages=(
   libexiv2-dev
   liblcms2-dev
   libwebp-dev
+  webp
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <webp/mux.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,11 +16,21 @@
 
 namespace {
 
-// Lossy effort (libwebp's method, 0 to 6): 4 gives files within 1 % of the slowest setting's
-// size at about half its time, and the converter spends its cores on files, not on one image.
-constexpr int kLossyMethod = 4;
-// Lossless effort (libwebp's preset level, 0 to 9).
-constexpr int kLosslessLevel = 6;
+// Effort, chosen for batch work (measured on the benchmark's photo-like workload): lossy
+// method 2 is about 1.5 times as fast as libwebp's default 4 for files about 1.5 % larger;
+// lossless level 1 about 1.6 times as fast as the default 6 for files under 1 % larger.
+constexpr int kLossyMethod = 2;
+constexpr int kLosslessLevel = 1;
+
+// --quality against libwebp's quality of the same mean SSIM as JPEG at that quality (JPEG
+// 4:2:0 with optimised tables, WebP at kLossyMethod), measured by
+// bench/converter/quality_mapping.sh from 30 to 95; straight lines between the points.
+struct QualityPoint {
+    int jpeg;
+    float webp;
+};
+constexpr QualityPoint kQualityPoints[] = {{1, 0},   {30, 55}, {50, 69}, {60, 74.5f}, {70, 77},
+                                           {80, 79}, {85, 81}, {90, 84}, {95, 92},    {100, 100}};
 
 const char* EncodingErrorText(WebPEncodingError error) {
     switch (error) {

@@ -16,7 +16,8 @@ public:
 
     void Encode(const PLBmpBase& bmp, PLFileSink& sink) const override;
 
-    // libwebp's lossy quality for the converter's --quality (1 to 100, as for JPEG).
+    // libwebp's lossy quality for the converter's --quality (1 to 100, as for JPEG): the one
+    // whose pictures look as close to the source as JPEG's at that quality (90 gives 84).
     static float WebPQuality(int quality);
 
 private:
