@@ -87,7 +87,16 @@ PLWEBPEncoder::PLWEBPEncoder(int quality, bool lossless, bool withAlpha)
 }
 
 float PLWEBPEncoder::WebPQuality(int quality) {
-    return static_cast<float>(quality);
+    for (size_t i = 1; i < std::size(kQualityPoints); ++i) {
+        const QualityPoint& low = kQualityPoints[i - 1];
+        const QualityPoint& high = kQualityPoints[i];
+        if (quality <= high.jpeg) {
+            const float t =
+                static_cast<float>(quality - low.jpeg) / static_cast<float>(high.jpeg - low.jpeg);
+            return low.webp + t * (high.webp - low.webp);
+        }
+    }
+    return 100;
 }
 
 void PLWEBPEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {

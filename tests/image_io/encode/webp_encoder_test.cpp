@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,17 +143,30 @@ INSTANTIATE_TEST_SUITE_P(
                       WebPCase{"lossy_one_pixel", 1, 1, false, true, false}),
     [](const ::testing::TestParamInfo<WebPCase>& info) { return std::string(info.param.name); });
 
-TEST(WebPWriter, HigherQualityGivesCloserPixels) {
+TEST(WebPWriter, HigherQualityGivesLargerFilesAndCloserPixels) {
     PLAnyBmp bmp;
-    FillCase(bmp, WebPCase{"smooth", 97, 61, false, false, false});
+    FillTestImage(bmp, 97, 61);
     TempFolder dir;
-    double previous = 1e9;
-    for (int quality : {30, 60, 90}) {
+    double previousMean = 1e9;
+    uintmax_t previousSize = 0;
+    for (int quality : {10, 50, 100}) {
         const std::string path = dir.File("q" + std::to_string(quality) + ".webp");
         EncodeToFile(PLWEBPEncoder(quality, false, false), bmp, path);
         const double mean = Compare(bmp, ReadOurs(path), false).mean;
-        EXPECT_LT(mean, previous) << "quality " << quality;
-        previous = mean;
+        const uintmax_t size = std::filesystem::file_size(path);
+        EXPECT_LT(mean, previousMean) << "quality " << quality;
+        EXPECT_GT(size, previousSize) << "quality " << quality;
+        previousMean = mean;
+        previousSize = size;
+    }
+}
+
+TEST(WebPWriter, QualityMapsOntoLibwebpsScaleRisingThroughTheMeasuredPoints) {
+    EXPECT_FLOAT_EQ(PLWEBPEncoder::WebPQuality(1), 0);
+    EXPECT_FLOAT_EQ(PLWEBPEncoder::WebPQuality(90), 84);
+    EXPECT_FLOAT_EQ(PLWEBPEncoder::WebPQuality(100), 100);
+    for (int q = 2; q <= 100; ++q) {
+        EXPECT_GT(PLWEBPEncoder::WebPQuality(q), PLWEBPEncoder::WebPQuality(q - 1)) << q;
     }
 }
 
