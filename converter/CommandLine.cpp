@@ -112,7 +112,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                 if (!number || *number < 1 || *number > 100) {
                     return Fail("--quality must be a whole number from 1 to 100, not '" + *text + "'");
                 }
-                o.jpegQuality = *number;
+                o.quality = *number;
             } else {
                 if (!number || *number < 1 || *number > 1024) {
                     return Fail("--jobs must be a whole number from 1 to 1024, not '" + *text + "'");
@@ -149,6 +149,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             o.dryRun = true;
         } else if (name == "no-auto-orient" && noValue()) {
             o.autoOrient = false;
+        } else if (name == "lossless" && noValue()) {
+            o.lossless = true;
         } else if (name == "strip" && noValue()) {
             o.strip = true;
         } else if (name == "to-srgb" && noValue()) {
@@ -164,19 +166,22 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
     if (positional.empty()) return Fail("missing SOURCE, DEST and output format");
     if (positional.size() == 1) return Fail("missing DEST and output format");
-    if (positional.size() == 2) return Fail("missing output format (-bmp, -png, -jpeg or -tiff)");
+    if (positional.size() == 2) return Fail("missing output format (" + OutputSwitchList() + ")");
     o.source = positional[0];
     o.destination = positional[1];
     const std::string& formatWord = positional[2];
     if (formatWord.size() < 2 || formatWord[0] != '-') {
-        return Fail("expected the output format (-bmp, -png, -jpeg or -tiff) after DEST, not '" +
+        return Fail("expected the output format (" + OutputSwitchList() + ") after DEST, not '" +
                     formatWord + "'");
     }
     const std::optional<OutputFormat> format = OutputFormatFromName(formatWord.substr(1));
     if (!format) {
-        return Fail("unknown output format '" + formatWord + "' (use -bmp, -png, -jpeg or -tiff)");
+        return Fail("unknown output format '" + formatWord + "' (use " + OutputSwitchList() + ")");
     }
     o.format = *format;
+    if (o.lossless && FindOutputFormatRow(o.format)->lossless == LosslessMode::Never) {
+        return Fail("--lossless is not available for " + formatWord + ", which is always lossy");
+    }
 
     const std::vector<std::string> extra(positional.begin() + 3, positional.end());
     if (extra.size() > 2) return Fail("too many arguments, starting at '" + extra[2] + "'");
@@ -226,13 +231,58 @@ std::string CheckAndPrepare(ConverterOptions& o) {
     return {};
 }
 
+namespace {
+
+// Breaks text into lines of at most width characters at its spaces.
+std::string Wrapped(const std::string& text, size_t width) {
+    std::string out, line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out + line;
+}
+
+// The parts of --help that list the output formats, from kOutputFormats.
+std::string FormatSwitchesHelp() {
+    std::string text;
+    const size_t count = std::size(kOutputFormats);
+    for (size_t i = 0; i < count; ++i) {
+        const OutputFormatRow& row = kOutputFormats[i];
+        if (i > 0) text += i + 1 == count ? " or " : ", ";
+        text += "-" + std::string(row.name);
+        if (!row.alias.empty()) text += " (or -" + std::string(row.alias) + ")";
+    }
+    return text;
+}
+
+std::string OutputFilesHelp() {
+    std::string extensions, descriptions;
+    for (const OutputFormatRow& row : kOutputFormats) {
+        extensions += (extensions.empty() ? "" : "|") + std::string(row.extension);
+        descriptions += (descriptions.empty() ? "" : ", ") + std::string(row.description);
+    }
+    return "Output: DEST/<folder relative to SOURCE>/<name without its last extension>.<" +
+           extensions + ">,\n" + Wrapped(descriptions + ".", 92);
+}
+
+}  // namespace
+
 std::string UsageText() {
     return R"(Usage: pixmill SOURCE DEST -FORMAT [INPUT_FORMAT] [SCRIPT] [-nopres] [options]
 
 Converts the images in SOURCE (a folder, converted with all its sub-folders, or a single
 image file) into DEST, optionally passing every image through a filter script.
 
-  -FORMAT         output format: -bmp, -png, -jpeg (or -jpg) or -tiff (or -tif)
+  -FORMAT         output format: )" + FormatSwitchesHelp() + R"(
   INPUT_FORMAT    convert only files with this format's extensions, in any letter case,
                   synonyms included (jpg also takes .jpeg .jpe .jfif; tif takes .tiff;
                   pgm takes .ppm .pnm ...; raw takes the camera RAW files .dng .cr2 .cr3
@@ -248,7 +298,11 @@ image file) into DEST, optionally passing every image through a filter script.
 Options (anywhere before "--"; --name=value or --name value). After "--" nothing is read
 as an option, so an INPUT_FORMAT or SCRIPT may start with "-"; -FORMAT keeps its meaning as
 the third piece and -nopres as the last one.
-  --quality N     JPEG quality, 1 to 100 (default 90)
+  --quality N     quality of the lossy formats, 1 to 100 (default 90): JPEG's own scale;
+                  WebP's mapped so that a value looks like JPEG at that value
+  --lossless      write WebP losslessly: the file reads back exactly, alpha and the
+                  colours under transparent pixels included (BMP, PNG and TIFF are always
+                  lossless; JPEG never is, so -jpeg --lossless is a usage error)
   --jobs N        images converted at the same time (default: one per processor core)
   --skip-existing leave outputs that already exist (default: replace them)
   --shard K/N     convert only share K of N (1 <= K <= N). The N shares, run one after
@@ -264,8 +318,9 @@ the third piece and -nopres as the last one.
                   script, so the script's coordinates and the output are as a viewer shows
                   it; an unreadable orientation is reported as a warning and ignored)
   --strip         write no Exif, XMP or IPTC metadata (default: a photo's colour profile,
-                  Exif, XMP and IPTC are carried into PNG, JPEG and TIFF outputs, the Exif
-                  made to fit the written picture; the colour profile stays)
+                  Exif, XMP and IPTC are carried into PNG, JPEG, TIFF and WebP outputs, the
+                  Exif made to fit the written picture; WebP has no place for IPTC; the
+                  colour profile always stays)
   --to-srgb       convert a photo's colours from its colour profile to sRGB when read,
                   before the script, and write no profile (default: the colours stay as
                   stored and the profile travels with them; BMP outputs, which hold no
@@ -279,8 +334,7 @@ the third piece and -nopres as the last one.
   -h, --help      show this text
   --version       show the version
 
-Output: DEST/<folder relative to SOURCE>/<name without its last extension>.<bmp|png|jpg|tif>,
-PNG as 8-bit RGB (RGBA when the image has alpha), JPEG baseline 4:2:0, TIFF LZW, BMP 24-bit.
+)" + OutputFilesHelp() + R"(
 Two inputs that would get the same output name never overwrite each other: in sorted order,
 the later one gets -2, -3, ... before the extension. Source files are never overwritten, also
 when DEST is SOURCE; a DEST inside SOURCE is not converted again; links to folders are not

@@ -22,6 +22,7 @@
 #include "PLJPEGEncoder.h"
 #include "PLPNGEncoder.h"
 #include "PLTIFFEncoder.h"
+#include "PLWEBPEncoder.h"
 #include "PLTextException.h"
 #include "Shards.h"
 #include "SourceScan.h"
@@ -34,12 +35,15 @@ struct Job {
     PlannedOutput output;
 };
 
-std::unique_ptr<PLPicEncoder> MakeEncoder(OutputFormat format, bool withAlpha, int quality) {
-    switch (format) {
+std::unique_ptr<PLPicEncoder> MakeEncoder(const ConverterOptions& options, bool withAlpha) {
+    const int quality = options.quality;
+    switch (options.format) {
         case OutputFormat::Bmp: return std::make_unique<PLBmpEncoder>();
         case OutputFormat::Png: return std::make_unique<PLPNGEncoder>(withAlpha);
         case OutputFormat::Jpeg: return std::make_unique<PLJPEGEncoder>(quality);
         case OutputFormat::Tiff: return std::make_unique<PLTIFFEncoder>(withAlpha);
+        case OutputFormat::WebP:
+            return std::make_unique<PLWEBPEncoder>(quality, options.lossless, withAlpha);
     }
     return nullptr;
 }
@@ -131,7 +135,7 @@ FileOutcome ConvertOne(const Job& job, const ConversionSteps& steps,
             std::string error;
             if (!steps.Filter(*image, error)) return warned(Failure(job.file.path, error));
         }
-        const auto encoder = MakeEncoder(options.format, withAlpha, options.jpegQuality);
+        const auto encoder = MakeEncoder(options, withAlpha);
         if (options.format != OutputFormat::Bmp) {  // BMP carries no metadata
             PLPictureChange change;
             change.turned = extras.turned;

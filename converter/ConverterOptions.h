@@ -2,7 +2,7 @@
 
 #include <string>
 
-enum class OutputFormat { Bmp, Png, Jpeg, Tiff };
+#include "OutputFormats.h"
 
 enum class ProgressMode {
     Auto,   // one updating line when standard error is a terminal, else nothing
@@ -18,7 +18,8 @@ struct ConverterOptions {
     std::string inputFormat;  // empty: every file is tried
     std::string scriptPath;   // empty: no filters
     bool preserveStructure = true;
-    int jpegQuality = 90;
+    int quality = 90;        // JPEG and WebP, each mapped to its codec's scale
+    bool lossless = false;   // formats with a lossless mode write it
     int jobs = 0;  // 0: one per core
     bool skipExisting = false;
     int shardIndex = 1;  // --shard K/N: convert only share K (1 to N) of N

@@ -13,7 +13,7 @@ std::string Lower(std::string_view text) {
 }
 
 // Groups of extensions that name one format; a user may name the format by any member.
-const std::array<std::vector<std::string>, 14> kInputGroups = {{
+const std::array<std::vector<std::string>, 15> kInputGroups = {{
     {"jpg", "jpeg", "jpe", "jfif", "jif"},
     {"png"},
     {"tif", "tiff"},
@@ -28,6 +28,7 @@ const std::array<std::vector<std::string>, 14> kInputGroups = {{
     {"pct", "pict"},
     {"eps", "epsf", "epsi"},
     {"wmf", "emf"},
+    {"webp"},
 }};
 
 // Camera RAW files: "raw" names them all, each extension only itself.
@@ -38,21 +39,26 @@ const std::vector<std::string> kRawExtensions = {"dng", "cr2", "cr3", "nef", "nr
 
 std::optional<OutputFormat> OutputFormatFromName(std::string_view name) {
     const std::string n = Lower(name);
-    if (n == "bmp") return OutputFormat::Bmp;
-    if (n == "png") return OutputFormat::Png;
-    if (n == "jpeg" || n == "jpg") return OutputFormat::Jpeg;
-    if (n == "tiff" || n == "tif") return OutputFormat::Tiff;
+    for (const OutputFormatRow& row : kOutputFormats) {
+        if (n == row.name || (!row.alias.empty() && n == row.alias)) return row.format;
+    }
     return std::nullopt;
 }
 
 const char* OutputExtension(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Bmp: return "bmp";
-        case OutputFormat::Png: return "png";
-        case OutputFormat::Jpeg: return "jpg";
-        case OutputFormat::Tiff: return "tif";
+    const OutputFormatRow* row = FindOutputFormatRow(format);
+    return row ? row->extension.data() : "png";
+}
+
+std::string OutputSwitchList() {
+    std::string text;
+    const size_t count = std::size(kOutputFormats);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) text += i + 1 == count ? " or " : ", ";
+        text += "-";
+        text += kOutputFormats[i].name;
     }
-    return "png";
+    return text;
 }
 
 std::vector<std::string> InputExtensionsFor(std::string_view name) {
@@ -78,6 +84,6 @@ bool HasExtensionIn(std::string_view fileName, const std::vector<std::string>& e
 
 const char* KnownInputFormatNames() {
     return "jpg (jpeg, jpe, jfif), png, tif (tiff), gif, bmp (dib), pgm (ppm, pnm), "
-           "tga, pcx, psd, sgi (rgb), iff (lbm), pict (pct), eps, wmf (emf), "
+           "tga, pcx, psd, sgi (rgb), iff (lbm), pict (pct), eps, wmf (emf), webp, "
            "raw (dng, cr2, cr3, nef, nrw, arw, orf, rw2, raf, pef, srw; each alone too)";
 }

@@ -7,12 +7,15 @@
 
 #include "ConverterOptions.h"
 
-// The output format named by a command-line word such as "png" or "JPEG" (any case; "jpg" and
-// "tif" are accepted too).
+// The output format named by a command-line word such as "png" or "JPEG" (any case; the
+// aliases of kOutputFormats, "jpg" and "tif", are accepted too).
 std::optional<OutputFormat> OutputFormatFromName(std::string_view name);
 
-// The file extension written for a format, without the dot: bmp, png, jpg, tif.
+// The file extension written for a format, without the dot: bmp, png, jpg, tif, webp.
 const char* OutputExtension(OutputFormat format);
+
+// The output switches for messages and --help: "-bmp, -jpeg, ... or -webp".
+std::string OutputSwitchList();
 
 // The extensions (lower case, without the dot) of the input format a user names, with its
 // usual synonyms: "jpg" gives jpg, jpeg, jpe, jfif, jif. "raw" gives every camera RAW

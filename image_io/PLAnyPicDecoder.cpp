@@ -19,6 +19,7 @@
 #include "PLSGIDecoder.h"
 #include "PLTGADecoder.h"
 #include "PLTIFFDecoder.h"
+#include "PLWEBPDecoder.h"
 #include "PLWEMFDecoder.h"
 
 namespace {
@@ -58,6 +59,7 @@ PLAnyPicDecoder::PLAnyPicDecoder() {
     m_Readers[Index(PLPicType::Sgi)] = std::make_unique<PLSGIDecoder>();
     m_Readers[Index(PLPicType::Iff85)] = std::make_unique<PLIFF85Decoder>();
     m_Readers[Index(PLPicType::Raw)] = std::make_unique<PLRawDecoder>();
+    m_Readers[Index(PLPicType::WebP)] = std::make_unique<PLWEBPDecoder>();
     m_Readers[Index(PLPicType::Wmf)] = std::make_unique<PLWEMFDecoder>();
 }
 

@@ -137,5 +137,6 @@ PLPicType DetectFileType(std::string_view path, const uint8_t* header, size_t fi
     if (StartsWith(h, n, "8BPS", 4)) return PLPicType::Psd;
     if (StartsWithBytes(h, n, {0x01, 0xDA})) return PLPicType::Sgi;
     if (StartsWith(h, n, "FORM", 4)) return PLPicType::Iff85;
+    if (StartsWith(h, n, "RIFF", 4) && n >= 12 && std::memcmp(h + 8, "WEBP", 4) == 0) return PLPicType::WebP;
     return PLPicType::Unknown;
 }

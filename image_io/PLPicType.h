@@ -22,6 +22,7 @@ enum class PLPicType {
     Sgi,
     Iff85,
     Raw,  // a camera's RAW file, developed by LibRaw
+    WebP,
     Wmf,
     Emf,
 };

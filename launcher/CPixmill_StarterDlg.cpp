@@ -13,6 +13,7 @@
 #include "FileAttributes.h"
 #include "FileDropRouter.h"
 #include "InputBlocker.h"
+#include "OutputFormats.h"
 #include "ProcessWatcher.h"
 #include "ProgramMemory.h"
 #include "StarterControlIds.h"
@@ -134,11 +135,12 @@ void CPixmill_StarterDlg::OnInitDialog() {
         tree->InsertDriveItems();
     }
 
-    // The list is sorted, as its entries are shown; nothing is chosen until the user does.
+    // The converter's formats in their table's order: the original four sorted, the newer ones
+    // after them. Nothing is chosen until the user does.
     QComboBox& formats = *m_Ui->outputFormatCombo;
-    formats.addItems({QStringLiteral("BMP"), QStringLiteral("PNG"), QStringLiteral("JPEG"),
-                      QStringLiteral("TIFF")});
-    formats.model()->sort(0);
+    for (const OutputFormatRow& row : kOutputFormats) {
+        formats.addItem(QString::fromUtf8(row.label.data(), static_cast<qsizetype>(row.label.size())));
+    }
     formats.setCurrentIndex(-1);
 
     RestoreChoices();

@@ -1,10 +1,15 @@
 #include "ConverterCommandLine.h"
 
+#include "OutputFormats.h"
+
 namespace {
 
-// "-" and the format, lower-cased byte by byte and ASCII only: the entries are ASCII, and no
-// locale may change the option.
+// "-" and the switch of the format's row; an entry of no row is passed lower-cased byte by
+// byte and ASCII only: the entries are ASCII, and no locale may change the option.
 std::string FormatOption(const std::string& format) {
+    if (const OutputFormatRow* row = FindOutputFormatByLabel(format)) {
+        return "-" + std::string(row->name);
+    }
     std::string option(1, '-');
     option.reserve(1 + format.size());
     for (const char c : format) {

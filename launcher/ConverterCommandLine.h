@@ -7,7 +7,7 @@
 struct ConverterRequest {
     std::string source;        // the selected source folder
     std::string destination;   // the selected destination folder
-    std::string outputFormat;  // the chosen entry: "BMP", "PNG", "JPEG" or "TIFF"
+    std::string outputFormat;  // the chosen entry: a label of kOutputFormats, "BMP" to "WebP"
 
     bool inputFormatGiven = false;  // "Specify Input format"
     std::string inputFormat;        // as typed; used only when given
@@ -27,8 +27,8 @@ inline constexpr const char* kProgressOption = "--progress=lines";
 //   pixmill --progress=lines -- SOURCE DESTINATION -format [INPUT_FORMAT] [SCRIPT] [-nopres]
 // The launcher's own options come first and "--" ends them, so that an input format or a
 // script path typed with a leading "-" can never be taken for an option. Each piece is one
-// argument, so nothing is quoted and a path keeps its spaces. The output format is
-// lower-cased; the input format and the script path pass exactly as typed. An input format or
+// argument, so nothing is quoted and a path keeps its spaces. The output format is its row's
+// switch; the input format and the script path pass exactly as typed. An input format or
 // script path that is switched on but empty is left out rather than passed as an empty
 // argument, which the converter would have to take for a name. Pure: touches no file.
 std::vector<std::string> BuildConverterCommandLine(const ConverterRequest& request);

@@ -23,6 +23,8 @@ packages=(
   libexiv2-dev
   liblcms2-dev
   libraw-dev
+  libwebp-dev
+  webp
 )
 
 missing=()

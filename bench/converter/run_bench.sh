@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # Times pixmill beside ImageMagick, libvips and Pillow on four batch tasks over a generated,
-# deterministic photo-like workload, and prints the median wall times, the ratios
-# pixmill / peer, the total output sizes and the peak memory.
+# deterministic photo-like workload, and beside each new format's reference encoder on T5, and
+# prints the median wall times, the ratios pixmill / peer, the total output sizes and the peak
+# memory.
 #
 #   bench/converter/run_bench.sh [REPS]      (default 5 runs per tool and task)
 #
 # Environment: BENCH_DIR (work folder, default build/bench-converter), TASKS (default
-# "t1 t2 t3 t4"), TOOLS (default "pixmill imagemagick vips pillow").
+# "t1 t2 t3 t4"; "t5" stands for t5-FORMAT of every format in T5_FORMATS, default "webp"),
+# TOOLS (default "pixmill imagemagick vips pillow"; a T5 format's reference tool is named by
+# its command, e.g. cwebp). A tool is measured only on the tasks it has a command for.
 #
 #   T1  60 JPEG 1920 x 1080 (q90, two sub-folders) -> PNG
 #   T2  the same -> JPEG q90 at half size (FILTER_RESIZE, bilinear)
 #   T3  60 PNG 1024 x 768 -> TIFF (LZW) turned a quarter clockwise and grey
 #   T4  8 JPEG 6000 x 4000 -> PNG, with peak memory
+#   T5  the T1 photos -> each new format at pixmill's default quality (t5-webp: WebP); the
+#       format's reference encoder (T5_TOOL) reads the JPEG files itself, one process per
+#       file, two at a time, at the quality whose total output size is pixmill's within 5 %
+#       (found by bisection before the timed runs)
 #
 # Peers run one process per file, two at a time (both cores), PNG with adaptive row filters at
 # zlib level 6 (libvips with its defaults: level 6, no row filters). The peers are installed here
@@ -24,13 +31,33 @@ HERE="$ROOT/bench/converter"
 WORK=${BENCH_DIR:-$ROOT/build/bench-converter}
 TASKS=${TASKS:-t1 t2 t3 t4}
 TOOLS=${TOOLS:-pixmill imagemagick vips pillow}
+T5_FORMATS=${T5_FORMATS:-webp}
+
+# T5: per format, the reference encoder, its Debian package and its command for one file ("$0"
+# in, "$1" out, %Q its quality). A new format is a row in each.
+declare -A T5_TOOL=([webp]=cwebp)
+declare -A T5_PACKAGE=([webp]=webp)
+declare -A T5_COMMAND=([webp]='cwebp -quiet -q %Q "$0" -o "$1"')
+tasks=()
+for task in $TASKS; do
+    if [[ $task == t5 ]]; then
+        for f in $T5_FORMATS; do tasks+=("t5-$f"); done
+    else
+        tasks+=("$task")
+    fi
+done
+TASKS="${tasks[*]}"
 
 # --- peers and build ------------------------------------------------------------------------
 need=()
-command -v /usr/bin/convert-im6.q16 >/dev/null || need+=(imagemagick)
-command -v vips >/dev/null || need+=(libvips-tools)
-/usr/bin/python3 -c 'import PIL' 2>/dev/null || need+=(python3-pil)
+uses() { [[ " $TOOLS " == *" $1 "* ]]; }
+uses imagemagick && { command -v /usr/bin/convert-im6.q16 >/dev/null || need+=(imagemagick); }
+uses vips && { command -v vips >/dev/null || need+=(libvips-tools); }
+uses pillow && { /usr/bin/python3 -c 'import PIL' 2>/dev/null || need+=(python3-pil); }
 [[ -x /usr/bin/time ]] || need+=(time)
+for task in $TASKS; do
+    [[ $task == t5-* ]] && { command -v "${T5_TOOL[${task#t5-}]}" >/dev/null || need+=("${T5_PACKAGE[${task#t5-}]}"); }
+done
 if ((${#need[@]})); then
     sudo=(); [[ $(id -u) -ne 0 ]] && sudo=(sudo)
     echo "bench: installing ${need[*]}" >&2
@@ -39,7 +66,7 @@ fi
 IM=/usr/bin/convert-im6.q16
 PY=/usr/bin/python3  # Debian's python, which python3-pil serves
 
-(cd "$ROOT" && cmake --preset release >/dev/null && cmake --build --preset release >/dev/null)
+(cd "$ROOT" && cmake --preset release >/dev/null && cmake --build --preset release --target pixmill >/dev/null)
 PIXMILL="$ROOT/build/release/bin/pixmill"
 mkdir -p "$WORK"
 c++ -O2 -std=c++20 "$HERE/make_workload.cpp" -o "$WORK/make_workload" -ljpeg -lpng
@@ -85,21 +112,70 @@ run_tool() {  # tool task source dest
         vips:t2) per_file "$src" "$dst" jpg sh -c 'vips resize "$0" "$1[Q=90]" 0.5 --kernel linear' ;;
         vips:t3) per_file "$src" "$dst" tif sh -c \
             'vips rot "$0" "$1.v" d90 && vips colourspace "$1.v" "$1[compression=lzw,predictor=horizontal]" b-w && rm "$1.v"' ;;
-        pillow:*) "$PY" "$HERE/peers_pillow.py" "$task" "$src" "$dst" ;;
+        pillow:t[1-4]) "$PY" "$HERE/peers_pillow.py" "$task" "$src" "$dst" ;;
+        pixmill:t5-*) "$PIXMILL" "$src" "$dst" "-${task#t5-}" --quiet ;;
+        *:t5-*) per_file "$src" "$dst" "${task#t5-}" sh -c "$T5_RUN" ;;  # set by t5_command
+        *) return 3 ;;
     esac
 }
 export -f run_tool
 export PIXMILL IM PY HERE WORK
 
-source_of() { case $1 in t1|t2) echo "$WORK/jpeg1080";; t3) echo "$WORK/png768";; t4) echo "$WORK/jpeg24mp";; esac; }
+source_of() { case $1 in t1|t2|t5-*) echo "$WORK/jpeg1080";; t3) echo "$WORK/png768";; t4) echo "$WORK/jpeg24mp";; esac; }
+
+# Whether the tool has a command for the task: T5 belongs to pixmill and the format's tool only.
+runs_task() {  # tool task
+    case $2 in
+        t5-*) [[ $1 == pixmill || $1 == "${T5_TOOL[${2#t5-}]}" ]] ;;
+        *) [[ $1 == pixmill || $1 == imagemagick || $1 == vips || $1 == pillow ]] ;;
+    esac
+}
+
+# The reference tool's command for one file at quality q, exported for run_tool (arrays do not
+# reach the timed child shell).
+t5_command() {  # task q
+    local command=${T5_COMMAND[${1#t5-}]}
+    export T5_RUN=${command//%Q/$2}
+}
+
+output_bytes() { find "$1" -type f ! -name '*.v' -printf '%s\n' | awk '{s+=$1} END {print s+0}'; }
+
+# The reference tool's quality whose total output is pixmill's size within 5 %: bisection on
+# whole runs over the task's photos.
+match_quality() {  # task tool
+    local task=$1 tool=$2 src out="$WORK/match-$1" want low=1 high=100 q bytes
+    src=$(source_of "$task")
+    rm -rf "$out"; mkdir -p "$out"
+    run_tool pixmill "$task" "$src" "$out"
+    want=$(output_bytes "$out")
+    while :; do
+        q=$(((low + high) / 2))
+        rm -rf "$out"; mkdir -p "$out"
+        t5_command "$task" "$q"
+        run_tool "$tool" "$task" "$src" "$out"
+        bytes=$(output_bytes "$out")
+        echo "bench: $task $tool quality $q: $bytes bytes, pixmill $want" >&2
+        if awk -v a="$bytes" -v b="$want" 'BEGIN {exit !(a >= 0.95 * b && a <= 1.05 * b)}' || ((low >= high)); then
+            echo "$q"; return
+        fi
+        if ((bytes < want)); then low=$((q + 1)); else high=$((q - 1)); fi
+        ((low > high)) && { echo "$q"; return; }
+    done
+}
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
 # --- measure ----------------------------------------------------------------------------------
-declare -A TIME SIZE MEM COUNT
+declare -A TIME SIZE MEM COUNT SETTING
 for task in $TASKS; do
     src=$(source_of "$task")
     for tool in $TOOLS; do
+        runs_task "$tool" "$task" || continue
+        if [[ $task == t5-* && $tool != pixmill ]]; then
+            quality=$(match_quality "$task" "$tool")
+            t5_command "$task" "$quality"
+            SETTING[$task,$tool]="-q $quality"
+        fi
         times=(); mems=()
         for ((r = 1; r <= REPS; r++)); do
             out="$WORK/out-$task-$tool"
@@ -121,11 +197,14 @@ done
 echo
 echo "Medians of $REPS runs on $(nproc) cores; ratio = pixmill time / tool time (below 1: pixmill faster)."
 echo "Peak memory: the largest single process (pixmill: the whole run with all its workers)."
-printf '%-5s %-12s %9s %7s %10s %6s %10s\n' task tool median_s ratio output_MB files peak_MB
+echo "T5: the reference tool at the quality (setting) whose output size is pixmill's within 5 %."
+printf '%-8s %-12s %9s %7s %10s %6s %10s %s\n' task tool median_s ratio output_MB files peak_MB setting
 for task in $TASKS; do
     for tool in $TOOLS; do
+        [[ -n ${TIME[$task,$tool]:-} ]] || continue
         ratio=$(awk -v a="${TIME[$task,pixmill]:-0}" -v b="${TIME[$task,$tool]}" 'BEGIN {printf (b > 0 && a > 0) ? "%.2f" : "-", a / b}')
-        printf '%-5s %-12s %9s %7s %10s %6s %10.0f\n' "$task" "$tool" "${TIME[$task,$tool]}" "$ratio" \
-            "${SIZE[$task,$tool]}" "${COUNT[$task,$tool]}" "$(awk -v k="${MEM[$task,$tool]}" 'BEGIN {print k / 1024}')"
+        printf '%-8s %-12s %9s %7s %10s %6s %10.0f %s\n' "$task" "$tool" "${TIME[$task,$tool]}" "$ratio" \
+            "${SIZE[$task,$tool]}" "${COUNT[$task,$tool]}" "$(awk -v k="${MEM[$task,$tool]}" 'BEGIN {print k / 1024}')" \
+            "${SETTING[$task,$tool]:-}"
     done
 done

@@ -21,7 +21,7 @@ TEST(CommandLine, ReadsTheLaunchersArgumentsInOrder) {
     EXPECT_EQ(p.options.inputFormat, "png");
     EXPECT_EQ(p.options.scriptPath, "/scripts/warm.fil");
     EXPECT_FALSE(p.options.preserveStructure);
-    EXPECT_EQ(p.options.jpegQuality, 90);
+    EXPECT_EQ(p.options.quality, 90);
     EXPECT_EQ(p.options.jobs, 0);
     EXPECT_EQ(p.options.progress, ProgressMode::Auto);
 }
@@ -48,7 +48,7 @@ TEST(CommandLine, TakesGnuOptionsAnywhere) {
                           "--progress=lines", "--verbose", "--quiet", "--no-auto-orient", "--strip",
                           "--to-srgb", "-nopres"});
     ASSERT_EQ(p.action, Action::Run) << p.error;
-    EXPECT_EQ(p.options.jpegQuality, 75);
+    EXPECT_EQ(p.options.quality, 75);
     EXPECT_EQ(p.options.jobs, 3);
     EXPECT_TRUE(p.options.skipExisting);
     EXPECT_EQ(p.options.progress, ProgressMode::Lines);
@@ -62,6 +62,9 @@ TEST(CommandLine, TakesGnuOptionsAnywhere) {
     EXPECT_FALSE(Parse({"/in", "/out", "-png"}).options.toSrgb);
     EXPECT_FALSE(p.options.preserveStructure);
     EXPECT_EQ(p.options.format, OutputFormat::Tiff);
+    const auto w = Parse({"/in", "/out", "-webp", "--lossless"});
+    EXPECT_EQ(w.options.format, OutputFormat::WebP);
+    EXPECT_TRUE(w.options.lossless);
 
     EXPECT_EQ(Parse({"--help", "whatever"}).action, Action::Help);
     EXPECT_EQ(Parse({"/in", "-h"}).action, Action::Help);
@@ -151,6 +154,7 @@ TEST(CommandLine, NamesTheProblemOfAUsageError) {
         {{"/in", "/out", "-png", "--jobs"}, "--jobs"},
         {{"/in", "/out", "-png", "--progress=sometimes"}, "--progress"},
         {{"/in", "/out", "-png", "--verbose=yes"}, "unknown option"},
+        {{"/in", "/out", "-jpg", "--lossless"}, "--lossless is not available for -jpg"},
     };
     for (const Case& c : cases) {
         const auto p = Parse(c.args);
@@ -215,6 +219,8 @@ TEST(FormatNames, InputFormatsComeWithTheirSynonymsInAnyCase) {
     EXPECT_FALSE(HasExtensionIn("a.nef", InputExtensionsFor("dng")));
     EXPECT_EQ(OutputFormatFromName("JPG"), OutputFormat::Jpeg);
     EXPECT_EQ(OutputFormatFromName("tif"), OutputFormat::Tiff);
+    EXPECT_EQ(OutputFormatFromName("WEBP"), OutputFormat::WebP);
+    EXPECT_TRUE(HasExtensionIn("d.WebP", InputExtensionsFor("webp")));
     EXPECT_FALSE(OutputFormatFromName("gif").has_value());
 }
 

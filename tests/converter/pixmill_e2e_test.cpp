@@ -18,6 +18,7 @@
 #include "PLJPEGEncoder.h"
 #include "PLPNGEncoder.h"
 #include "PLTIFFEncoder.h"
+#include "PLWEBPEncoder.h"
 #include "PLTextException.h"
 #include "TemporaryFiles.h"
 #include "encoder_test_support.h"
@@ -853,6 +854,58 @@ TEST_F(PixmillRun, ProfileLargerThanAJpegMarkerStaysWhole) {
     const std::vector<uint8_t> profile = ReadBytes(PIXMILL_METADATA_DATA "/big_rgb.icc");
     ASSERT_GT(profile.size(), 65536u);
     EXPECT_EQ(ReadMetadata(Out() / "big_profile.jpg").icc, profile);
+}
+
+TEST_F(PixmillRun, WritesWebPLosslessExactlyAndLossyAsTheEncoderDoes) {
+    PLAnyBmp source;
+    FillTestImage(source, 23, 17);
+    WriteImage(In() / "photo.png", PLPNGEncoder(true), source);  // with alpha
+    ProcessResult r = Pixmill({In(), Out(), "-webp", "--lossless"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(Tree(Out()), std::vector<std::string>{"photo.webp"});
+    PLAnyBmp back;
+    ReadBack(Out() / "photo.webp", back);
+    ASSERT_EQ(back.Width(), 23);
+    ASSERT_EQ(back.Height(), 17);
+    for (int y = 0; y < 17; ++y) {
+        for (int x = 0; x < 23; ++x)
+            ASSERT_EQ(PixelAt(back, x, y), PixelAt(source, x, y)) << x << "," << y;
+    }
+    fs::remove_all(Out());
+    r = Pixmill({In(), Out(), "-webp", "--quality=77"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    WriteImage(m_Dir.Path() / "direct.webp", PLWEBPEncoder(77, false, true), source);
+    EXPECT_EQ(ReadAll(Out() / "photo.webp"), ReadAll(m_Dir.Path() / "direct.webp"));
+}
+
+TEST_F(PixmillRun, CarriesMetadataIntoWebPAndOutOfIt) {
+    const std::vector<uint8_t> profile = ReadBytes(PIXMILL_METADATA_DATA "/wide_rgb.icc");
+    CopyFixture("photo.jpg", In() / "photo.jpg");
+    ProcessResult r = Pixmill({In(), Out(), "-webp"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("IPTC data left out"), std::string::npos) << r.err;
+    PLImageMetadata m = ReadMetadata(Out() / "photo.webp");
+    EXPECT_EQ(m.icc, profile);
+    MetadataFields fields = ReadFields(m);
+    EXPECT_EQ(fields.make, "Pixmill Cameras");
+    EXPECT_NEAR(fields.gpsLatitude, 48.8584, 1e-5);
+    EXPECT_TRUE(fields.xmpCreator);
+
+    // Only the WebP file is taken, and its metadata goes on into PNG.
+    fs::remove_all(In());
+    fs::create_directories(In());
+    fs::copy_file(fs::path(PIXMILL_METADATA_DATA) / ".." / "webp" / "photo.webp",
+                  In() / "photo.webp");
+    WritePhoto(In() / "other.png");
+    fs::remove_all(Out());
+    r = Pixmill({In(), Out(), "-png", "webp"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(Tree(Out()), std::vector<std::string>{"photo.png"});
+    m = ReadMetadata(Out() / "photo.png");
+    EXPECT_EQ(m.icc, profile);
+    fields = ReadFields(m);
+    EXPECT_EQ(fields.make, "Pixmill Cameras");
+    EXPECT_TRUE(fields.xmpCreator);
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ TEST(DetectFileType, RecognisesEachSignature) {
         {Bytes("8BPS"), PLPicType::Psd},
         {{0x01, 0xDA, 0x01, 0x01}, PLPicType::Sgi},
         {Bytes("FORM"), PLPicType::Iff85},
+        {Bytes(std::string_view("RIFF\x10\0\0\0WEBPVP8L", 16)), PLPicType::WebP},
+        {Bytes(std::string_view("RIFF\x10\0\0\0WAVEfmt ", 16)), PLPicType::Unknown},
         {Bytes("Hello, world. This is plain text."), PLPicType::Unknown},
         {{}, PLPicType::Unknown},
     };

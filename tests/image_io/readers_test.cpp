@@ -182,6 +182,16 @@ INSTANTIATE_TEST_SUITE_P(Iff85, DecodeFixture, testing::Values(
     FixtureCase{"iff_ham6.iff", "ham6.ppm", "R8G8B8", 0, kNone},
     FixtureCase{"iff_ham8.iff", "ham8.ppm", "R8G8B8", 0, kNone}));
 
+// The references are dwebp's output for each file; lossy decoding may differ by rounding
+// between libwebp versions, lossless never.
+INSTANTIATE_TEST_SUITE_P(WebP, DecodeFixture, testing::Values(
+    FixtureCase{"webp/lossy.webp", "webp/lossy.pam", "R8G8B8", 2, kNone},
+    FixtureCase{"webp/lossy_alpha.webp", "webp/lossy_alpha.pam", "A8R8G8B8", 2, kNone},
+    FixtureCase{"webp/lossless.webp", "webp/lossless.pam", "R8G8B8", 0, kNone},
+    FixtureCase{"webp/lossless_alpha.webp", "webp/lossless_alpha.pam", "A8R8G8B8", 0, kNone},
+    FixtureCase{"webp/animated_full.webp", "webp/animated_full_frame1.pam", "R8G8B8", 0, kNone},
+    FixtureCase{"webp/photo.webp", "webp/photo.pam", "R8G8B8", 2, kNone}));
+
 // ImageMagick's PICT writer leaves the resolution of its pixel maps 0; the JPEG inside a
 // picture carries none either.
 INSTANTIATE_TEST_SUITE_P(Pict, DecodeFixture, testing::Values(

@@ -89,6 +89,7 @@ const CommandLineCase kCases[] = {
     {"SameFolderPassedTwice", Request("/srv/images", "/srv/images", "BMP"),
      {"/srv/images", "/srv/images", "-bmp"}},
     {"RootFolder", Request("/", "/", "TIFF"), {"/", "/", "-tiff"}},
+    {"MixedCaseEntryGivesItsSwitch", Request("/Photos", "/Out", "WebP"), {"/Photos", "/Out", "-webp"}},
     {"NamesThatAreNotUtf8PassByteForByte",
      Request("/data/\xff\xfe" "old", "/data/\xc3\x84pfel", "PNG"),
      {"/data/\xff\xfe" "old", "/data/\xc3\x84pfel", "-png"}},

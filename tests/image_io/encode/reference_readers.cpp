@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstddef>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -117,5 +118,32 @@ DecodedImage ReadTiffReference(const std::string& path) {
         }
     }
     TIFFClose(tif);
+    return out;
+}
+
+bool HaveDwebp() { return std::system("dwebp -version >/dev/null 2>&1") == 0; }
+
+DecodedImage ReadWebpWithDwebp(const std::string& path) {
+    const std::string pam = path + ".dwebp.pam";
+    const std::string command = "dwebp -quiet '" + path + "' -pam -o '" + pam + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("dwebp failed on " + path);
+    FILE* f = std::fopen(pam.c_str(), "rb");
+    if (!f) throw std::runtime_error("dwebp wrote no " + pam);
+    DecodedImage out;
+    int depth = 0, maxval = 0;
+    char tuple[32] = {};
+    const int fields = std::fscanf(f, "P7 WIDTH %d HEIGHT %d DEPTH %d MAXVAL %d TUPLTYPE %31s ENDHDR",
+                                   &out.width, &out.height, &depth, &maxval, tuple);
+    std::fgetc(f);  // the line feed after ENDHDR
+    out.channels = 4;
+    if (fields == 5 && depth == 4 && maxval == 255 && out.width > 0 && out.height > 0) {
+        out.pixels.resize(static_cast<size_t>(out.width) * out.height * 4);
+        if (std::fread(out.pixels.data(), 1, out.pixels.size(), f) != out.pixels.size()) {
+            out.pixels.clear();
+        }
+    }
+    std::fclose(f);
+    std::remove(pam.c_str());
+    if (out.pixels.empty()) throw std::runtime_error("unreadable dwebp output for " + path);
     return out;
 }

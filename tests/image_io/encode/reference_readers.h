@@ -21,3 +21,7 @@ struct DecodedImage {
 DecodedImage ReadPngReference(const std::string& path);
 DecodedImage ReadJpegReference(const std::string& path);
 DecodedImage ReadTiffReference(const std::string& path);
+
+// Debian's dwebp, run on the file: always RGBA. HaveDwebp is false where it is not installed.
+bool HaveDwebp();
+DecodedImage ReadWebpWithDwebp(const std::string& path);

@@ -108,10 +108,10 @@ TEST_F(StarterDialogTest, StartsWithRootsSortedFormatsNoSelectionAndGreyedOption
     ASSERT_NO_FATAL_FAILURE(Open());
 
     QComboBox& formats = Formats();
-    ASSERT_EQ(formats.count(), 4);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(formats.itemText(i), (QStringList{"BMP", "JPEG", "PNG", "TIFF"}[i]));
-    }
+    // The original four sorted, the newer formats after them.
+    const QStringList labels{"BMP", "JPEG", "PNG", "TIFF", "WebP"};
+    ASSERT_EQ(formats.count(), labels.size());
+    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(formats.itemText(i), labels[i]);
     EXPECT_EQ(formats.currentIndex(), -1);
     EXPECT_EQ(formats.currentText(), "");
 
