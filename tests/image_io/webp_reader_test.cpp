@@ -40,7 +40,7 @@ TEST(WebPReader, HandsOnProfileExifAndXmp) {
     EXPECT_TRUE(fields.xmpCreator);
     EXPECT_TRUE(decoder.Metadata().warning.empty()) << decoder.Metadata().warning;
 
-    decoder.DecodeUprightInto(DataPath("webp/o6.webp"), bmp, true);
+    decoder.DecodeUprightInto(DataPath("webp/o6.webp"), bmp, {});
     EXPECT_EQ(decoder.Orientation().value, 6);
     EXPECT_TRUE(decoder.Turned());
 }
