@@ -2,7 +2,8 @@
 # What carrying a photo's colour profile and Exif costs: times pixmill on the converter
 # benchmark's T1 (60 JPEG 1920 x 1080 -> PNG) and T2 (-> JPEG at half size) over the same
 # pictures twice, once bare and once with a profile, camera fields, GPS and an Exif thumbnail
-# (added by exiftool), runs of the two alternating. Prints the medians and their ratio.
+# (added by exiftool), runs of the two alternating. Prints the medians of the wall times and of
+# the CPU times (user + system: steadier on a busy machine) and their ratios.
 #
 #   bench/converter/metadata_cost.sh [REPS]      (default 7)
 #
@@ -40,20 +41,23 @@ run() {  # task source
     local out="$WORK/meta-out"
     rm -rf "$out"; mkdir -p "$out"; sync
     case $1 in
-        t1) /usr/bin/time -f %e -o "$WORK/meta-time" "$PIXMILL" "$2" "$out" -png --quiet ;;
-        t2) /usr/bin/time -f %e -o "$WORK/meta-time" "$PIXMILL" "$2" "$out" -jpeg "$WORK/half.fil" --quality 90 --quiet ;;
+        t1) /usr/bin/time -f '%e %U %S' -o "$WORK/meta-time" "$PIXMILL" "$2" "$out" -png --quiet ;;
+        t2) /usr/bin/time -f '%e %U %S' -o "$WORK/meta-time" "$PIXMILL" "$2" "$out" -jpeg "$WORK/half.fil" --quality 90 --quiet ;;
     esac
-    cat "$WORK/meta-time"
+    awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$WORK/meta-time"
 }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
-printf '%-5s %10s %10s %7s\n' task bare_s tagged_s ratio
+printf '%-5s %10s %10s %7s %10s %10s %7s\n' task bare_s tagged_s ratio bare_cpu tagged_cpu ratio
 for task in t1 t2; do
     b=() t=()
     for ((r = 1; r <= REPS; r++)); do
         b+=("$(run "$task" "$bare")")
         t+=("$(run "$task" "$tagged")")
     done
-    mb=$(printf '%s\n' "${b[@]}" | median) mt=$(printf '%s\n' "${t[@]}" | median)
-    printf '%-5s %10s %10s %7.3f\n' "$task" "$mb" "$mt" "$(awk -v a="$mt" -v b="$mb" 'BEGIN {print a / b}')"
+    col() { printf '%s\n' "${@:2}" | awk -v c="$1" '{ print $c }' | median; }
+    wb=$(col 1 "${b[@]}") wt=$(col 1 "${t[@]}") cb=$(col 2 "${b[@]}") ct=$(col 2 "${t[@]}")
+    printf '%-5s %10s %10s %7.3f %10s %10s %7.3f\n' "$task" "$wb" "$wt" \
+        "$(awk -v a="$wt" -v b="$wb" 'BEGIN {print a / b}')" "$cb" "$ct" \
+        "$(awk -v a="$ct" -v b="$cb" 'BEGIN {print a / b}')"
 done
