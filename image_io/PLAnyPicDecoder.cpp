@@ -7,6 +7,7 @@
 #include "PLErrorCodes.h"
 #include "PLFileSource.h"
 #include "PLGIFDecoder.h"
+#include "PLHEIFDecoder.h"
 #include "PLIFF85Decoder.h"
 #include "PLJPEGDecoder.h"
 #include "PLPCXDecoder.h"
@@ -60,6 +61,7 @@ PLAnyPicDecoder::PLAnyPicDecoder() {
     m_Readers[Index(PLPicType::Iff85)] = std::make_unique<PLIFF85Decoder>();
     m_Readers[Index(PLPicType::Raw)] = std::make_unique<PLRawDecoder>();
     m_Readers[Index(PLPicType::WebP)] = std::make_unique<PLWEBPDecoder>();
+    m_Readers[Index(PLPicType::Heif)] = std::make_unique<PLHEIFDecoder>();
     m_Readers[Index(PLPicType::Wmf)] = std::make_unique<PLWEMFDecoder>();
 }
 

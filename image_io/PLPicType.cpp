@@ -68,6 +68,26 @@ bool IsSignedCameraRaw(const uint8_t* h, size_t n) {
            StartsWithBytes(h, n, {0x49, 0x49, 0x55, 0x00});  // RW2
 }
 
+// An ISO media file whose type box names a HEIF brand (HEVC or AV1 coded, or the generic
+// image brand) as its major brand or among the compatible ones that lie in the header.
+bool IsHeif(const uint8_t* h, size_t n) {
+    if (n < 16 || std::memcmp(h + 4, "ftyp", 4) != 0) return false;
+    const uint64_t boxSize = PLReadBE32(h);
+    if (boxSize < 16) return false;
+    const size_t end = static_cast<size_t>(std::min<uint64_t>(boxSize, n));
+    static constexpr const char* kBrands[] = {"heic", "heix", "hevc", "hevx", "heim", "heis",
+                                              "hevm", "hevs", "mif1", "msf1", "avif", "avis"};
+    const auto isHeifBrand = [&](size_t at) {
+        return std::any_of(std::begin(kBrands), std::end(kBrands),
+                           [&](const char* b) { return std::memcmp(h + at, b, 4) == 0; });
+    };
+    if (isHeifBrand(8)) return true;
+    for (size_t at = 16; at + 4 <= end; at += 4) {
+        if (isHeifBrand(at)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool PLIsTiffCameraRaw(const uint8_t* data, size_t size) {
@@ -138,5 +158,6 @@ PLPicType DetectFileType(std::string_view path, const uint8_t* header, size_t fi
     if (StartsWithBytes(h, n, {0x01, 0xDA})) return PLPicType::Sgi;
     if (StartsWith(h, n, "FORM", 4)) return PLPicType::Iff85;
     if (StartsWith(h, n, "RIFF", 4) && n >= 12 && std::memcmp(h + 8, "WEBP", 4) == 0) return PLPicType::WebP;
+    if (IsHeif(h, n)) return PLPicType::Heif;
     return PLPicType::Unknown;
 }

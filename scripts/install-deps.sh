@@ -25,6 +25,9 @@ packages=(
   libraw-dev
   libwebp-dev
   webp
+  libheif-dev
+  libheif-examples
+  libavif-bin
 )
 
 missing=()

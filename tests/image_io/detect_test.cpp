@@ -61,6 +61,12 @@ TEST(DetectFileType, RecognisesEachSignature) {
         {Bytes("FORM"), PLPicType::Iff85},
         {Bytes(std::string_view("RIFF\x10\0\0\0WEBPVP8L", 16)), PLPicType::WebP},
         {Bytes(std::string_view("RIFF\x10\0\0\0WAVEfmt ", 16)), PLPicType::Unknown},
+        {Bytes(std::string_view("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24)), PLPicType::Heif},
+        {Bytes(std::string_view("\0\0\0\x1c" "ftypavif\0\0\0\0avifmif1miaf", 28)), PLPicType::Heif},
+        {Bytes(std::string_view("\0\0\0\x14" "ftypmp42\0\0\0\0mif1", 20)), PLPicType::Heif},
+        {Bytes(std::string_view("\0\0\0\x18" "ftypisom\0\0\0\0isomiso2", 24)), PLPicType::Unknown},
+        // A HEIF brand past the end of the type box does not count.
+        {Bytes(std::string_view("\0\0\0\x10" "ftypisom\0\0\0\0heic", 20)), PLPicType::Unknown},
         {Bytes("Hello, world. This is plain text."), PLPicType::Unknown},
         {{}, PLPicType::Unknown},
     };

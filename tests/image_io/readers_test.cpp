@@ -192,6 +192,20 @@ INSTANTIATE_TEST_SUITE_P(WebP, DecodeFixture, testing::Values(
     FixtureCase{"webp/animated_full.webp", "webp/animated_full_frame1.pam", "R8G8B8", 0, kNone},
     FixtureCase{"webp/photo.webp", "webp/photo.pam", "R8G8B8", 2, kNone}));
 
+// The references are heif-convert's output for each file (the same library, so lossy pictures
+// match exactly); the 10- and 12-bit ones were brought to 8 bits by netpbm, which rounds where
+// the reader truncates.
+INSTANTIATE_TEST_SUITE_P(Heif, DecodeFixture, testing::Values(
+    FixtureCase{"heif/rgb.heic", "heif/rgb_heic.pam", "R8G8B8", 0, kNone},
+    FixtureCase{"heif/alpha.heic", "heif/alpha_heic.pam", "A8R8G8B8", 0, kNone},
+    FixtureCase{"heif/deep10.heic", "heif/deep10_heic.pam", "R8G8B8", 1, kNone},
+    FixtureCase{"heif/rgb.avif", "heif/rgb_avif.pam", "R8G8B8", 0, kNone},
+    FixtureCase{"heif/alpha.avif", "heif/alpha_avif.pam", "A8R8G8B8", 0, kNone},
+    FixtureCase{"heif/deep12.avif", "heif/deep12_avif.pam", "R8G8B8", 1, kNone},
+    FixtureCase{"heif/lossless.avif", "heif/lossless_avif.pam", "R8G8B8", 0, kNone},
+    FixtureCase{"heif/transformed.avif", "heif/transformed_avif.pam", "R8G8B8", 0, kNone},
+    FixtureCase{"heif/o6.avif", "heif/o6_avif.pam", "R8G8B8", 0, kNone}));
+
 // ImageMagick's PICT writer leaves the resolution of its pixel maps 0; the JPEG inside a
 // picture carries none either.
 INSTANTIATE_TEST_SUITE_P(Pict, DecodeFixture, testing::Values(
