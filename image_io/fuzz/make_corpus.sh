@@ -27,10 +27,12 @@ seed other_readers '*.tga' '*.pcx' '*.pgm' '*.ppm' '*.pbm' '*.pam' '*.psd' '*.sg
 seed metafile '*.wmf' '*.emf'
 seed raw 'raw/*.dng' 'raw/*.tif'
 seed webp 'webp/*.webp' 'hostile/webp_*.webp'
+seed heif 'heif/*.heic' 'heif/*.avif' 'hostile/heif_*'
 # The all-readers target: one of each kind, so that detection sees every signature.
 seed image_io rgb.jpg rgb8.png rgb_strips_lzw_be.tif preview.eps pal16.gif rle8.bmp tga_rgb24_rle.tga \
   pcx_rgb24.pcx plain.pgm rgb.ppm greya.pam psd_rgb_rle.psd sgi_rgb_rle.sgi iff_pal16.iff \
   pict_rgb32_pack2.pict shapes.wmf shapes.emf webp/lossy_alpha.webp
+seed image_io heif/alpha.avif
 python3 "$here/make_metafile_seeds.py"
 python3 "$here/make_exif_seeds.py"
 python3 "$here/make_raw_seeds.py"

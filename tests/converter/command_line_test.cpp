@@ -221,6 +221,9 @@ TEST(FormatNames, InputFormatsComeWithTheirSynonymsInAnyCase) {
     EXPECT_EQ(OutputFormatFromName("tif"), OutputFormat::Tiff);
     EXPECT_EQ(OutputFormatFromName("WEBP"), OutputFormat::WebP);
     EXPECT_TRUE(HasExtensionIn("d.WebP", InputExtensionsFor("webp")));
+    EXPECT_TRUE(HasExtensionIn("e.HEIC", InputExtensionsFor("heif")));
+    EXPECT_TRUE(HasExtensionIn("e.hif", InputExtensionsFor("heic")));
+    EXPECT_FALSE(HasExtensionIn("e.avif", InputExtensionsFor("heic")));
     EXPECT_FALSE(OutputFormatFromName("gif").has_value());
 }
 
