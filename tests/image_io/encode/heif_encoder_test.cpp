@@ -1,0 +1,214 @@
+// The AVIF and HEIC writer read back by our reader and by Debian's reference decoders (avifdec
+// for AVIF, heif-convert for both): exact when lossless, close when lossy, alpha kept either
+// way; and the metadata carried into the files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PLAnyBmp.h"
+#include "PLAnyPicDecoder.h"
+#include "PLHEIFEncoder.h"
+#include "encoder_test_support.h"
+#include "metadata_fields.h"
+#include "reference_readers.h"
+
+namespace {
+
+using Codec = PLHEIFEncoder::Codec;
+
+std::string DataFile(const std::string& name) {
+    return std::string(PIXMILL_IMAGE_IO_DATA) + "/" + name;
+}
+
+bool Have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A reference decoder's reading, through the PNG it writes.
+DecodedImage ReadWithTool(const std::string& tool, const std::string& path) {
+    const std::string png = path + "." + tool + ".png";
+    const std::string command = tool + " '" + path + "' '" + png + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error(tool + " failed on " + path);
+    return ReadPngReference(png);
+}
+
+DecodedImage ReadOurs(const std::string& path) {
+    PLAnyBmp back;
+    PLAnyPicDecoder().DecodeFileInto(path, back, PLPixelFormat::A8R8G8B8);
+    DecodedImage image;
+    image.width = back.Width();
+    image.height = back.Height();
+    image.channels = 4;
+    for (int y = 0; y < back.Height(); ++y) {
+        for (int x = 0; x < back.Width(); ++x) {
+            const uint8_t* p = BgraAt(back, x, y);
+            image.pixels.insert(image.pixels.end(), {p[2], p[1], p[0], p[3]});
+        }
+    }
+    return image;
+}
+
+struct Difference {
+    int largest = 0;
+    double mean = 0;
+    int alphaMismatches = 0;
+};
+
+Difference Compare(const PLBmpBase& bmp, const DecodedImage& image, bool alpha,
+                   int alphaTolerance) {
+    Difference d;
+    EXPECT_EQ(image.width, bmp.Width());
+    EXPECT_EQ(image.height, bmp.Height());
+    if (image.width != bmp.Width() || image.height != bmp.Height()) return {255, 255, 1};
+    long total = 0;
+    for (int y = 0; y < bmp.Height(); ++y) {
+        for (int x = 0; x < bmp.Width(); ++x) {
+            const uint8_t* want = BgraAt(bmp, x, y);
+            const uint8_t* got =
+                &image.pixels[(static_cast<size_t>(y) * image.width + x) * image.channels];
+            for (int k = 0; k < 3; ++k) {
+                const int diff = std::abs(got[k] - want[2 - k]);
+                d.largest = std::max(d.largest, diff);
+                total += diff;
+            }
+            const int gotAlpha = image.channels == 4 ? got[3] : 255;
+            if (std::abs(gotAlpha - (alpha ? want[3] : 255)) > alphaTolerance) {
+                ++d.alphaMismatches;
+            }
+        }
+    }
+    d.mean = static_cast<double>(total) / (3.0 * bmp.Width() * bmp.Height());
+    return d;
+}
+
+struct HeifCase {
+    const char* name;
+    Codec codec;
+    int width, height;
+    bool lossless;
+    bool withAlpha;
+};
+
+void PrintTo(const HeifCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Lossless: the test image, hard edges and noise included. Lossy: a smooth one, where the
+// error is small and a wrong channel order would be large; its alpha is a smooth ramp.
+void FillCase(PLAnyBmp& bmp, const HeifCase& c) {
+    FillTestImage(bmp, c.width, c.height);
+    if (c.lossless) return;
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            uint8_t* p = bmp.Rows()[y] + 4 * x;
+            p[0] = static_cast<uint8_t>(40 + x);
+            p[1] = static_cast<uint8_t>(100 + y);
+            p[2] = static_cast<uint8_t>(220 - x / 2);
+            p[3] = static_cast<uint8_t>(255 - 2 * x);
+        }
+    }
+}
+
+class HeifRoundTrip : public ::testing::TestWithParam<HeifCase> {};
+
+TEST_P(HeifRoundTrip, ReadsBackAsWritten) {
+    const HeifCase& c = GetParam();
+    TempFolder dir;
+    PLAnyBmp bmp;
+    FillCase(bmp, c);
+    const std::string path = dir.File(c.codec == Codec::Av1 ? "out.avif" : "out.heic");
+    EncodeToFile(PLHEIFEncoder(c.codec, 90, c.lossless, c.withAlpha), bmp, path);
+
+    std::vector<std::pair<std::string, DecodedImage>> readings = {{"ours", ReadOurs(path)}};
+    for (const char* tool : {"heif-convert", "avifdec"}) {
+        if ((c.codec == Codec::Av1 || std::string(tool) == "heif-convert") && Have(tool)) {
+            readings.emplace_back(tool, ReadWithTool(tool, path));
+        }
+    }
+    for (const auto& [reader, image] : readings) {
+        SCOPED_TRACE(reader);
+        const Difference d = Compare(bmp, image, c.withAlpha, c.lossless ? 0 : 4);
+        EXPECT_EQ(d.alphaMismatches, 0);
+        if (c.lossless) {
+            EXPECT_EQ(d.largest, 0);
+        } else {
+            EXPECT_LT(d.mean, 3.0);
+        }
+    }
+    if (readings.size() == 1) GTEST_SKIP() << "no reference decoder; read back with ours only";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, HeifRoundTrip,
+    ::testing::Values(HeifCase{"avif_lossless_rgba", Codec::Av1, 97, 61, true, true},
+                      HeifCase{"avif_lossless_rgb", Codec::Av1, 97, 61, true, false},
+                      HeifCase{"avif_lossy_rgba", Codec::Av1, 97, 61, false, true},
+                      HeifCase{"avif_lossy_rgb", Codec::Av1, 97, 61, false, false},
+                      HeifCase{"avif_one_pixel", Codec::Av1, 1, 1, false, true},
+                      HeifCase{"heic_lossless_rgba", Codec::Hevc, 97, 61, true, true},
+                      HeifCase{"heic_lossy_rgb", Codec::Hevc, 97, 61, false, false},
+                      HeifCase{"heic_one_pixel", Codec::Hevc, 1, 1, false, true}),
+    [](const ::testing::TestParamInfo<HeifCase>& info) { return std::string(info.param.name); });
+
+TEST(HeifWriter, HigherQualityGivesLargerFilesAndCloserPixels) {
+    PLAnyBmp bmp;
+    FillTestImage(bmp, 97, 61);
+    TempFolder dir;
+    for (const Codec codec : {Codec::Av1, Codec::Hevc}) {
+        double previousMean = 1e9;
+        uintmax_t previousSize = 0;
+        for (int quality : {10, 50, 100}) {
+            const std::string path = dir.File("q" + std::to_string(quality) + ".heif");
+            EncodeToFile(PLHEIFEncoder(codec, quality, false, false), bmp, path);
+            const double mean = Compare(bmp, ReadOurs(path), false, 0).mean;
+            const uintmax_t size = std::filesystem::file_size(path);
+            EXPECT_LT(mean, previousMean) << "quality " << quality;
+            EXPECT_GT(size, previousSize) << "quality " << quality;
+            previousMean = mean;
+            previousSize = size;
+        }
+    }
+}
+
+TEST(HeifWriter, QualityMapsOntoLibheifsScaleRising) {
+    for (const Codec codec : {Codec::Av1, Codec::Hevc}) {
+        EXPECT_EQ(PLHEIFEncoder::CodecQuality(codec, 1), 0);
+        EXPECT_EQ(PLHEIFEncoder::CodecQuality(codec, 100), 100);
+        for (int q = 2; q <= 100; ++q) {
+            EXPECT_GE(PLHEIFEncoder::CodecQuality(codec, q),
+                      PLHEIFEncoder::CodecQuality(codec, q - 1))
+                << q;
+        }
+    }
+}
+
+TEST(HeifWriter, CarriesProfileExifAndXmp) {
+    PLAnyBmp photo;
+    PLAnyPicDecoder decoder;
+    decoder.DecodeFileInto(DataFile("metadata/photo.jpg"), photo);
+    PLImageMetadata metadata = decoder.Metadata();
+    ASSERT_FALSE(metadata.iptc.empty());
+    TempFolder dir;
+    for (const Codec codec : {Codec::Av1, Codec::Hevc}) {
+        const std::string path = dir.File(codec == Codec::Av1 ? "out.avif" : "out.heic");
+        SCOPED_TRACE(path);
+        PLHEIFEncoder encoder(codec);
+        encoder.SetMetadata(&metadata);
+        EncodeToFile(encoder, photo, path);
+        EXPECT_NE(encoder.Warning().find("IPTC"), std::string::npos) << encoder.Warning();
+
+        PLAnyBmp back;
+        decoder.DecodeFileInto(path, back);
+        EXPECT_EQ(decoder.Metadata().icc, ReadBytes(DataFile("metadata/wide_rgb.icc")));
+        EXPECT_EQ(decoder.Metadata().exif, metadata.exif);
+        const MetadataFields fields = ReadFields(decoder.Metadata());
+        EXPECT_EQ(fields.make, "Pixmill Cameras");
+        EXPECT_NEAR(fields.gpsLatitude, 48.8584, 1e-5);
+        EXPECT_TRUE(fields.xmpCreator);
+    }
+}
+
+}  // namespace
