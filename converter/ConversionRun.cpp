@@ -19,6 +19,7 @@
 #include "PLAnyBmp.h"
 #include "PLBmpEncoder.h"
 #include "PLFileSink.h"
+#include "PLHEIFEncoder.h"
 #include "PLJPEGEncoder.h"
 #include "PLPNGEncoder.h"
 #include "PLTIFFEncoder.h"
@@ -44,6 +45,12 @@ std::unique_ptr<PLPicEncoder> MakeEncoder(const ConverterOptions& options, bool 
         case OutputFormat::Tiff: return std::make_unique<PLTIFFEncoder>(withAlpha);
         case OutputFormat::WebP:
             return std::make_unique<PLWEBPEncoder>(quality, options.lossless, withAlpha);
+        case OutputFormat::Avif:
+            return std::make_unique<PLHEIFEncoder>(PLHEIFEncoder::Codec::Av1, quality,
+                                                   options.lossless, withAlpha);
+        case OutputFormat::Heic:
+            return std::make_unique<PLHEIFEncoder>(PLHEIFEncoder::Codec::Hevc, quality,
+                                                   options.lossless, withAlpha);
     }
     return nullptr;
 }

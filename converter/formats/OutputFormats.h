@@ -5,7 +5,15 @@
 // The formats the converter writes. A new one is an enumerator, a row of kOutputFormats and
 // its encoder in the converter's encoder factory; the switches, extensions, --help and the
 // launcher's list follow from the row.
-enum class OutputFormat { Bmp, Png, Jpeg, Tiff, WebP };
+enum class OutputFormat {
+    Bmp,
+    Png,
+    Jpeg,
+    Tiff,
+    WebP,
+    Avif,
+    Heic,
+};
 
 // What --lossless means for a format.
 enum class LosslessMode {
@@ -35,6 +43,10 @@ inline constexpr OutputFormatRow kOutputFormats[] = {
     {OutputFormat::Tiff, "TIFF", "tiff", "tif", "tif", false, LosslessMode::Always, "TIFF LZW"},
     {OutputFormat::WebP, "WebP", "webp", "", "webp", true, LosslessMode::Optional,
      "WebP lossy (lossless with --lossless), with alpha when the image has it"},
+    {OutputFormat::Avif, "AVIF", "avif", "", "avif", true, LosslessMode::Optional,
+     "AVIF lossy 4:2:0 (lossless 4:4:4 with --lossless), with alpha when the image has it"},
+    {OutputFormat::Heic, "HEIC", "heic", "", "heic", true, LosslessMode::Optional,
+     "HEIC lossy 4:2:0 (lossless 4:4:4 with --lossless), with alpha when the image has it"},
 };
 
 inline constexpr const OutputFormatRow* FindOutputFormatRow(OutputFormat format) {

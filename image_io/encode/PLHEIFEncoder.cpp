@@ -22,16 +22,17 @@ namespace {
 constexpr int kAomSpeed = 8;
 constexpr const char* kX265Preset = "fast";
 
-// --quality against libheif's quality that looks alike (mean SSIM, as for WebP); straight
+// --quality against libheif's quality of the same mean SSIM as JPEG at that quality, at the
+// settings above, measured by bench/converter/heif_quality_mapping.sh from 30 to 95; straight
 // lines between the points.
 struct QualityPoint {
     int jpeg;
     int codec;
 };
-constexpr QualityPoint kAv1Points[] = {{1, 0},   {30, 40}, {50, 52}, {70, 62},
-                                       {80, 68}, {90, 76}, {95, 84}, {100, 100}};
-constexpr QualityPoint kHevcPoints[] = {{1, 0},   {30, 40}, {50, 52}, {70, 62},
-                                        {80, 68}, {90, 76}, {95, 84}, {100, 100}};
+constexpr QualityPoint kAv1Points[] = {{1, 0},   {30, 50}, {50, 57}, {70, 62},
+                                       {80, 65}, {90, 72}, {95, 84}, {100, 100}};
+constexpr QualityPoint kHevcPoints[] = {{1, 0},   {30, 32}, {50, 37}, {70, 40},
+                                        {80, 42}, {90, 47}, {95, 56}, {100, 100}};
 
 [[noreturn]] void Fail(PLHEIFEncoder::Codec codec, const std::string& reason) {
     throw PLTextException(PL_ERR_FORMAT_NOT_SUPPORTED,
@@ -71,6 +72,15 @@ heif_error Gather(heif_context*, const void* data, size_t size, void* userdata) 
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// x265 keeps a copy of its parameters for every encoder opened and never frees it (about
+// 1 KiB per HEIC file); libheif cannot reach it. Leak checking leaves x265's own blocks out,
+// in every program that links this writer.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
+#endif
 
 PLHEIFEncoder::PLHEIFEncoder(Codec codec, int quality, bool lossless, bool withAlpha)
     : m_Codec(codec), m_Quality(quality), m_Lossless(lossless), m_WithAlpha(withAlpha) {

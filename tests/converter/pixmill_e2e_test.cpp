@@ -15,6 +15,7 @@
 #include "PLAnyBmp.h"
 #include "PLAnyPicDecoder.h"
 #include "PLBmpEncoder.h"
+#include "PLHEIFEncoder.h"
 #include "PLJPEGEncoder.h"
 #include "PLPNGEncoder.h"
 #include "PLTIFFEncoder.h"
@@ -909,3 +910,62 @@ TEST_F(PixmillRun, CarriesMetadataIntoWebPAndOutOfIt) {
 }
 
 }  // namespace
+
+TEST_F(PixmillRun, WritesAvifAndHeicLosslessExactlyAndLossyAsTheEncoderDoes) {
+    PLAnyBmp source;
+    FillTestImage(source, 23, 17);
+    WriteImage(In() / "photo.png", PLPNGEncoder(true), source);  // with alpha
+    const std::pair<const char*, PLHEIFEncoder::Codec> formats[] = {
+        {"avif", PLHEIFEncoder::Codec::Av1}, {"heic", PLHEIFEncoder::Codec::Hevc}};
+    for (const auto& [name, codec] : formats) {
+        SCOPED_TRACE(name);
+        const std::string output = std::string("photo.") + name;
+        fs::remove_all(Out());
+        ProcessResult r = Pixmill({In(), Out(), std::string("-") + name, "--lossless"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(Tree(Out()), std::vector<std::string>{output});
+        PLAnyBmp back;
+        ReadBack(Out() / output, back);
+        ASSERT_EQ(back.Width(), 23);
+        ASSERT_EQ(back.Height(), 17);
+        for (int y = 0; y < 17; ++y) {
+            for (int x = 0; x < 23; ++x)
+                ASSERT_EQ(PixelAt(back, x, y), PixelAt(source, x, y)) << x << "," << y;
+        }
+        fs::remove_all(Out());
+        r = Pixmill({In(), Out(), std::string("-") + name, "--quality=77"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const fs::path direct = m_Dir.Path() / (std::string("direct.") + name);
+        WriteImage(direct, PLHEIFEncoder(codec, 77, false, true), source);
+        EXPECT_EQ(ReadAll(Out() / output), ReadAll(direct));
+    }
+}
+
+TEST_F(PixmillRun, CarriesMetadataIntoHeicAndOutOfIt) {
+    const std::vector<uint8_t> profile = ReadBytes(PIXMILL_METADATA_DATA "/wide_rgb.icc");
+    CopyFixture("photo.jpg", In() / "photo.jpg");
+    ProcessResult r = Pixmill({In(), Out(), "-heic"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("IPTC data left out"), std::string::npos) << r.err;
+    PLImageMetadata m = ReadMetadata(Out() / "photo.heic");
+    EXPECT_EQ(m.icc, profile);
+    MetadataFields fields = ReadFields(m);
+    EXPECT_EQ(fields.make, "Pixmill Cameras");
+    EXPECT_TRUE(fields.xmpCreator);
+
+    // Only the AVIF file is taken, and its metadata goes on into PNG.
+    fs::remove_all(In());
+    fs::create_directories(In());
+    fs::copy_file(fs::path(PIXMILL_METADATA_DATA) / ".." / "heif" / "photo.avif",
+                  In() / "photo.avif");
+    WritePhoto(In() / "other.png");
+    fs::remove_all(Out());
+    r = Pixmill({In(), Out(), "-png", "avif"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(Tree(Out()), std::vector<std::string>{"photo.png"});
+    m = ReadMetadata(Out() / "photo.png");
+    EXPECT_EQ(m.icc, profile);
+    fields = ReadFields(m);
+    EXPECT_EQ(fields.make, "Pixmill Cameras");
+    EXPECT_TRUE(fields.xmpCreator);
+}
