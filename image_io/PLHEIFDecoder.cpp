@@ -3,6 +3,7 @@
 #include <libheif/heif.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,21 +12,18 @@
 struct PLHEIFDecoder::State {
     heif_context* context = nullptr;
     heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;  // decoded: R, G, B(, A) interleaved, 8 bits
     int width = 0;
     int height = 0;
 
     ~State() {
+        heif_image_release(image);
         heif_image_handle_release(handle);
         heif_context_free(context);
     }
 };
 
 namespace {
-
-struct ImageRelease {
-    void operator()(heif_image* image) const { heif_image_release(image); }
-};
-using ImagePtr = std::unique_ptr<heif_image, ImageRelease>;
 
 struct OptionsRelease {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
@@ -106,7 +104,30 @@ PLBmpInfo PLHEIFDecoder::ReadHeader(PLDataSource& source) {
     CheckBitmapSize(s->width, s->height, format);
 
     ReadMetadata(s->width, s->height);
+    Decode(alpha);
     return PLBmpInfo({s->width, s->height}, PLPoint(), format);
+}
+
+// The picture is decoded before the bitmap is allocated: a file whose coded picture is not the
+// size it declares is refused without a bitmap of the declared size. The decoded image and the
+// bitmap are both held while the rows are copied either way.
+void PLHEIFDecoder::Decode(bool alpha) {
+    State* s = m_State.get();
+    const std::unique_ptr<heif_decoding_options, OptionsRelease> options(
+        heif_decoding_options_alloc());
+    if (!options) raiseError(PL_ERR_NO_MEMORY, "HEIF decoder: out of memory.");
+    options->convert_hdr_to_8bit = 1;
+    Check(heif_decode_image(s->handle, &s->image, heif_colorspace_RGB,
+                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                            options.get()));
+    if (heif_image_get_width(s->image, heif_channel_interleaved) != s->width ||
+        heif_image_get_height(s->image, heif_channel_interleaved) != s->height) {
+        raiseError(PL_ERR_FORMAT_UNKNOWN,
+                   "HEIF decoder: the coded picture's size differs from the declared one.");
+    }
+    if (heif_image_get_bits_per_pixel_range(s->image, heif_channel_interleaved) != 8) {
+        raiseError(PL_ERR_INTERNAL, "HEIF decoder: unexpected decoded layout.");
+    }
 }
 
 void PLHEIFDecoder::ReadMetadata(int width, int height) {
@@ -181,32 +202,15 @@ void PLHEIFDecoder::GetImage(PLBmp& bmp) {
     State* s = m_State.get();
     const int bytesPerPixel = bmp.BitsPerPixel() / 8;
     const bool alpha = bytesPerPixel == 4;
-    if (bmp.Width() != s->width || bmp.Height() != s->height ||
-        (bytesPerPixel != 3 && bytesPerPixel != 4)) {
-        raiseError(PL_ERR_INTERNAL, "HEIF decoder: unexpected bitmap layout.");
-    }
-    const std::unique_ptr<heif_decoding_options, OptionsRelease> options(
-        heif_decoding_options_alloc());
-    if (!options) raiseError(PL_ERR_NO_MEMORY, "HEIF decoder: out of memory.");
-    options->convert_hdr_to_8bit = 1;
-    heif_image* decoded = nullptr;
-    const heif_error error = heif_decode_image(
-        s->handle, &decoded, heif_colorspace_RGB,
-        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
-    const ImagePtr image(decoded);
-    Check(error);
-
     int stride = 0;
     const uint8_t* plane =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (heif_image_get_width(image.get(), heif_channel_interleaved) != s->width ||
-        heif_image_get_height(image.get(), heif_channel_interleaved) != s->height) {
-        raiseError(PL_ERR_FORMAT_UNKNOWN,
-                   "HEIF decoder: the coded picture's size differs from the declared one.");
-    }
-    if (!plane || heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8 ||
-        stride < s->width * bytesPerPixel) {
-        raiseError(PL_ERR_INTERNAL, "HEIF decoder: unexpected decoded layout.");
+        s->image ? heif_image_get_plane_readonly(s->image, heif_channel_interleaved, &stride)
+                 : nullptr;
+    const bool decodedAlpha =
+        plane && heif_image_get_chroma_format(s->image) == heif_chroma_interleaved_RGBA;
+    if (!plane || decodedAlpha != alpha || bmp.Width() != s->width || bmp.Height() != s->height ||
+        (bytesPerPixel != 3 && bytesPerPixel != 4) || stride < s->width * bytesPerPixel) {
+        raiseError(PL_ERR_INTERNAL, "HEIF decoder: unexpected bitmap layout.");
     }
     // libheif gives R, G, B(, A); the bitmap holds B, G, R(, A).
     for (int y = 0; y < s->height; ++y) {

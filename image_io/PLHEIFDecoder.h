@@ -25,6 +25,7 @@ public:
 
 private:
     void ReadMetadata(int width, int height);
+    void Decode(bool alpha);
 
     std::unique_ptr<State> m_State;
 };
