@@ -38,6 +38,11 @@ T5_FORMATS=${T5_FORMATS:-webp}
 declare -A T5_TOOL=([webp]=cwebp)
 declare -A T5_PACKAGE=([webp]=webp)
 declare -A T5_COMMAND=([webp]='cwebp -quiet -q %Q "$0" -o "$1"')
+# AVIF: avifenc has quantizers (0 best to 63) rather than a quality; %Q from 1 to 100 is mapped
+# onto them. One thread at the AVIF writer's speed, so that the pipelines are compared.
+T5_TOOL[avif]=avifenc
+T5_PACKAGE[avif]=libavif-bin
+T5_COMMAND[avif]='q=$(((100 - %Q) * 63 / 99)); avifenc -s 8 -j 1 --min $q --max $q "$0" "$1" >/dev/null'
 tasks=()
 for task in $TASKS; do
     if [[ $task == t5 ]]; then
