@@ -8,6 +8,7 @@
 #include "PLFileSource.h"
 #include "PLGIFDecoder.h"
 #include "PLIFF85Decoder.h"
+#include "PLJXLDecoder.h"
 #include "PLJPEGDecoder.h"
 #include "PLPCXDecoder.h"
 #include "PLPGMDecoder.h"
@@ -60,6 +61,7 @@ PLAnyPicDecoder::PLAnyPicDecoder() {
     m_Readers[Index(PLPicType::Iff85)] = std::make_unique<PLIFF85Decoder>();
     m_Readers[Index(PLPicType::Raw)] = std::make_unique<PLRawDecoder>();
     m_Readers[Index(PLPicType::WebP)] = std::make_unique<PLWEBPDecoder>();
+    m_Readers[Index(PLPicType::Jxl)] = std::make_unique<PLJXLDecoder>();
     m_Readers[Index(PLPicType::Wmf)] = std::make_unique<PLWEMFDecoder>();
 }
 

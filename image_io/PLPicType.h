@@ -23,6 +23,7 @@ enum class PLPicType {
     Iff85,
     Raw,  // a camera's RAW file, developed by LibRaw
     WebP,
+    Jxl,  // a JPEG XL codestream or its container
     Wmf,
     Emf,
 };

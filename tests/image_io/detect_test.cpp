@@ -61,6 +61,9 @@ TEST(DetectFileType, RecognisesEachSignature) {
         {Bytes("FORM"), PLPicType::Iff85},
         {Bytes(std::string_view("RIFF\x10\0\0\0WEBPVP8L", 16)), PLPicType::WebP},
         {Bytes(std::string_view("RIFF\x10\0\0\0WAVEfmt ", 16)), PLPicType::Unknown},
+        {{0xFF, 0x0A, 0xC5, 0x40}, PLPicType::Jxl},
+        {{0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A}, PLPicType::Jxl},
+        {{0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x00}, PLPicType::Unknown},
         {Bytes("Hello, world. This is plain text."), PLPicType::Unknown},
         {{}, PLPicType::Unknown},
     };

@@ -192,6 +192,17 @@ INSTANTIATE_TEST_SUITE_P(WebP, DecodeFixture, testing::Values(
     FixtureCase{"webp/animated_full.webp", "webp/animated_full_frame1.pam", "R8G8B8", 0, kNone},
     FixtureCase{"webp/photo.webp", "webp/photo.pam", "R8G8B8", 2, kNone}));
 
+// The references are djxl's output for each file, from the same libjxl: lossy decoding may
+// differ by rounding between libjxl versions, lossless never.
+INSTANTIATE_TEST_SUITE_P(Jxl, DecodeFixture, testing::Values(
+    FixtureCase{"jxl/lossy.jxl", "jxl/lossy.ppm", "R8G8B8", 2, kNone},
+    FixtureCase{"jxl/lossy_alpha.jxl", "jxl/lossy_alpha.pam", "A8R8G8B8", 2, kNone},
+    FixtureCase{"jxl/lossless.jxl", "jxl/lossless.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"jxl/lossless_alpha.jxl", "jxl/lossless_alpha.pam", "A8R8G8B8", 0, kNone},
+    FixtureCase{"jxl/grey.jxl", "jxl/grey.pgm", "R8G8B8", 0, kNone},
+    FixtureCase{"jxl/animated.jxl", "jxl/animated_frame1.ppm", "A8R8G8B8", 0, kNone},
+    FixtureCase{"jxl/photo.jxl", "jxl/photo.ppm", "R8G8B8", 2, kNone}));
+
 // ImageMagick's PICT writer leaves the resolution of its pixel maps 0; the JPEG inside a
 // picture carries none either.
 INSTANTIATE_TEST_SUITE_P(Pict, DecodeFixture, testing::Values(
