@@ -19,6 +19,7 @@ set(PIXMILL_FUZZ_TABLE
   "icc_fuzz|${_image_fuzz}/icc_fuzz.cpp|image_io|${_image_fuzz}/icc.dict|${_image_fuzz}/corpus/icc"
   "raw_fuzz|${_image_fuzz}/raw_fuzz.cpp|image_io|${_image_fuzz}/raw.dict|${_image_fuzz}/corpus/raw"
   "webp_fuzz|${_image_fuzz}/webp_fuzz.cpp|image_io|${_image_fuzz}/webp.dict|${_image_fuzz}/corpus/webp"
+  "jxl_fuzz|${_image_fuzz}/jxl_fuzz.cpp|image_io|${_image_fuzz}/jxl.dict|${_image_fuzz}/corpus/jxl"
   "metafile_fuzz|${_image_fuzz}/metafile_fuzz.cpp|image_io|${_image_fuzz}/metafile.dict|${_image_fuzz}/corpus/metafile"
   "filter_script_fuzzer|${PROJECT_SOURCE_DIR}/filter_script/fuzz/filter_script_fuzzer.cpp|filter_script|${PROJECT_SOURCE_DIR}/filter_script/fuzz/filter_script.dict|${PROJECT_SOURCE_DIR}/filter_script/fuzz/corpus"
 )
