@@ -299,8 +299,9 @@ Options (anywhere before "--"; --name=value or --name value). After "--" nothing
 as an option, so an INPUT_FORMAT or SCRIPT may start with "-"; -FORMAT keeps its meaning as
 the third piece and -nopres as the last one.
   --quality N     quality of the lossy formats, 1 to 100 (default 90): JPEG's own scale;
-                  WebP's mapped so that a value looks like JPEG at that value
-  --lossless      write WebP losslessly: the file reads back exactly, alpha and the
+                  WebP's mapped so that a value looks like JPEG at that value; JPEG XL's
+                  mapped onto libjxl's distance as libjxl's own tools do (90 gives 1)
+  --lossless      write WebP or JPEG XL losslessly: the file reads back exactly, alpha and the
                   colours under transparent pixels included (BMP, PNG and TIFF are always
                   lossless; JPEG never is, so -jpeg --lossless is a usage error)
   --jobs N        images converted at the same time (default: one per processor core)
@@ -318,9 +319,9 @@ the third piece and -nopres as the last one.
                   script, so the script's coordinates and the output are as a viewer shows
                   it; an unreadable orientation is reported as a warning and ignored)
   --strip         write no Exif, XMP or IPTC metadata (default: a photo's colour profile,
-                  Exif, XMP and IPTC are carried into PNG, JPEG, TIFF and WebP outputs, the
-                  Exif made to fit the written picture; WebP has no place for IPTC; the
-                  colour profile always stays)
+                  Exif, XMP and IPTC are carried into PNG, JPEG, TIFF, WebP and JPEG XL
+                  outputs, the Exif made to fit the written picture; WebP and JPEG XL have
+                  no place for IPTC; the colour profile always stays)
   --to-srgb       convert a photo's colours from its colour profile to sRGB when read,
                   before the script, and write no profile (default: the colours stay as
                   stored and the profile travels with them; BMP outputs, which hold no

@@ -20,6 +20,7 @@
 #include "PLBmpEncoder.h"
 #include "PLFileSink.h"
 #include "PLJPEGEncoder.h"
+#include "PLJXLEncoder.h"
 #include "PLPNGEncoder.h"
 #include "PLTIFFEncoder.h"
 #include "PLWEBPEncoder.h"
@@ -44,6 +45,8 @@ std::unique_ptr<PLPicEncoder> MakeEncoder(const ConverterOptions& options, bool 
         case OutputFormat::Tiff: return std::make_unique<PLTIFFEncoder>(withAlpha);
         case OutputFormat::WebP:
             return std::make_unique<PLWEBPEncoder>(quality, options.lossless, withAlpha);
+        case OutputFormat::Jxl:
+            return std::make_unique<PLJXLEncoder>(quality, options.lossless, withAlpha);
     }
     return nullptr;
 }

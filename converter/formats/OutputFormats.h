@@ -5,7 +5,7 @@
 // The formats the converter writes. A new one is an enumerator, a row of kOutputFormats and
 // its encoder in the converter's encoder factory; the switches, extensions, --help and the
 // launcher's list follow from the row.
-enum class OutputFormat { Bmp, Png, Jpeg, Tiff, WebP };
+enum class OutputFormat { Bmp, Png, Jpeg, Tiff, WebP, Jxl };
 
 // What --lossless means for a format.
 enum class LosslessMode {
@@ -35,6 +35,8 @@ inline constexpr OutputFormatRow kOutputFormats[] = {
     {OutputFormat::Tiff, "TIFF", "tiff", "tif", "tif", false, LosslessMode::Always, "TIFF LZW"},
     {OutputFormat::WebP, "WebP", "webp", "", "webp", true, LosslessMode::Optional,
      "WebP lossy (lossless with --lossless), with alpha when the image has it"},
+    {OutputFormat::Jxl, "JPEG XL", "jxl", "", "jxl", true, LosslessMode::Optional,
+     "JPEG XL lossy (lossless with --lossless), with alpha when the image has it"},
 };
 
 inline constexpr const OutputFormatRow* FindOutputFormatRow(OutputFormat format) {
