@@ -38,6 +38,10 @@ T5_FORMATS=${T5_FORMATS:-webp}
 declare -A T5_TOOL=([webp]=cwebp)
 declare -A T5_PACKAGE=([webp]=webp)
 declare -A T5_COMMAND=([webp]='cwebp -quiet -q %Q "$0" -o "$1"')
+# cjxl re-encodes the JPEG's pixels (-j 0) rather than transcoding its coefficients.
+T5_TOOL[jxl]=cjxl
+T5_PACKAGE[jxl]=libjxl-tools
+T5_COMMAND[jxl]='cjxl -j 0 -q %Q "$0" "$1" >/dev/null 2>&1'
 tasks=()
 for task in $TASKS; do
     if [[ $task == t5 ]]; then
