@@ -20,6 +20,7 @@ set(PIXMILL_FUZZ_TABLE
   "raw_fuzz|${_image_fuzz}/raw_fuzz.cpp|image_io|${_image_fuzz}/raw.dict|${_image_fuzz}/corpus/raw"
   "webp_fuzz|${_image_fuzz}/webp_fuzz.cpp|image_io|${_image_fuzz}/webp.dict|${_image_fuzz}/corpus/webp"
   "heif_fuzz|${_image_fuzz}/heif_fuzz.cpp|image_io|${_image_fuzz}/heif.dict|${_image_fuzz}/corpus/heif"
+  "jxl_fuzz|${_image_fuzz}/jxl_fuzz.cpp|image_io|${_image_fuzz}/jxl.dict|${_image_fuzz}/corpus/jxl"
   "metafile_fuzz|${_image_fuzz}/metafile_fuzz.cpp|image_io|${_image_fuzz}/metafile.dict|${_image_fuzz}/corpus/metafile"
   "filter_script_fuzzer|${PROJECT_SOURCE_DIR}/filter_script/fuzz/filter_script_fuzzer.cpp|filter_script|${PROJECT_SOURCE_DIR}/filter_script/fuzz/filter_script.dict|${PROJECT_SOURCE_DIR}/filter_script/fuzz/corpus"
 )

@@ -300,9 +300,10 @@ as an option, so an INPUT_FORMAT or SCRIPT may start with "-"; -FORMAT keeps its
 the third piece and -nopres as the last one.
   --quality N     quality of the lossy formats, 1 to 100 (default 90): JPEG's own scale;
                   WebP's mapped so that a value looks like JPEG at that value
-                  (AVIF's and HEIC's likewise)
-  --lossless      write WebP, AVIF or HEIC losslessly (AVIF and HEIC in full chroma
-                  with RGB stored as it is): the file reads back exactly, alpha and the
+                  (AVIF's and HEIC's likewise); JPEG XL's mapped onto libjxl's
+                  distance as libjxl's own tools do (90 gives 1)
+  --lossless      write WebP, AVIF, HEIC or JPEG XL losslessly (AVIF and HEIC in full
+                  chroma with RGB stored as it is): the file reads back exactly, alpha and the
                   colours under transparent pixels included (BMP, PNG and TIFF are always
                   lossless; JPEG never is, so -jpeg --lossless is a usage error)
   --jobs N        images converted at the same time (default: one per processor core)
@@ -321,8 +322,8 @@ the third piece and -nopres as the last one.
                   it; an unreadable orientation is reported as a warning and ignored)
   --strip         write no Exif, XMP or IPTC metadata (default: a photo's colour profile,
                   Exif, XMP and IPTC are carried into PNG, JPEG, TIFF and WebP outputs, the
-                  Exif made to fit the written picture; AVIF and HEIC outputs carry them too;
-                  WebP, AVIF and HEIC have no place for IPTC; the
+                  Exif made to fit the written picture; AVIF, HEIC and JPEG XL outputs carry
+                  them too; WebP, AVIF, HEIC and JPEG XL have no place for IPTC; the
                   colour profile always stays)
   --to-srgb       convert a photo's colours from its colour profile to sRGB when read,
                   before the script, and write no profile (default: the colours stay as

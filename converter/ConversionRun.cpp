@@ -21,6 +21,7 @@
 #include "PLFileSink.h"
 #include "PLHEIFEncoder.h"
 #include "PLJPEGEncoder.h"
+#include "PLJXLEncoder.h"
 #include "PLPNGEncoder.h"
 #include "PLTIFFEncoder.h"
 #include "PLWEBPEncoder.h"
@@ -51,6 +52,8 @@ std::unique_ptr<PLPicEncoder> MakeEncoder(const ConverterOptions& options, bool 
         case OutputFormat::Heic:
             return std::make_unique<PLHEIFEncoder>(PLHEIFEncoder::Codec::Hevc, quality,
                                                    options.lossless, withAlpha);
+        case OutputFormat::Jxl:
+            return std::make_unique<PLJXLEncoder>(quality, options.lossless, withAlpha);
     }
     return nullptr;
 }

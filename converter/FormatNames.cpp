@@ -13,7 +13,7 @@ std::string Lower(std::string_view text) {
 }
 
 // Groups of extensions that name one format; a user may name the format by any member.
-const std::array<std::vector<std::string>, 17> kInputGroups = {{
+const std::array<std::vector<std::string>, 18> kInputGroups = {{
     {"jpg", "jpeg", "jpe", "jfif", "jif"},
     {"png"},
     {"tif", "tiff"},
@@ -31,6 +31,7 @@ const std::array<std::vector<std::string>, 17> kInputGroups = {{
     {"webp"},
     {"avif"},
     {"heic", "heif", "hif"},
+    {"jxl"},
 }};
 
 // Camera RAW files: "raw" names them all, each extension only itself.
@@ -87,6 +88,6 @@ bool HasExtensionIn(std::string_view fileName, const std::vector<std::string>& e
 const char* KnownInputFormatNames() {
     return "jpg (jpeg, jpe, jfif), png, tif (tiff), gif, bmp (dib), pgm (ppm, pnm), "
            "tga, pcx, psd, sgi (rgb), iff (lbm), pict (pct), eps, wmf (emf), webp, "
-           "avif, heic (heif), "
+           "avif, heic (heif), jxl, "
            "raw (dng, cr2, cr3, nef, nrw, arw, orf, rw2, raf, pef, srw; each alone too)";
 }

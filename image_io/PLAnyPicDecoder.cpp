@@ -9,6 +9,7 @@
 #include "PLGIFDecoder.h"
 #include "PLHEIFDecoder.h"
 #include "PLIFF85Decoder.h"
+#include "PLJXLDecoder.h"
 #include "PLJPEGDecoder.h"
 #include "PLPCXDecoder.h"
 #include "PLPGMDecoder.h"
@@ -62,6 +63,7 @@ PLAnyPicDecoder::PLAnyPicDecoder() {
     m_Readers[Index(PLPicType::Raw)] = std::make_unique<PLRawDecoder>();
     m_Readers[Index(PLPicType::WebP)] = std::make_unique<PLWEBPDecoder>();
     m_Readers[Index(PLPicType::Heif)] = std::make_unique<PLHEIFDecoder>();
+    m_Readers[Index(PLPicType::Jxl)] = std::make_unique<PLJXLDecoder>();
     m_Readers[Index(PLPicType::Wmf)] = std::make_unique<PLWEMFDecoder>();
 }
 

@@ -159,5 +159,9 @@ PLPicType DetectFileType(std::string_view path, const uint8_t* header, size_t fi
     if (StartsWith(h, n, "FORM", 4)) return PLPicType::Iff85;
     if (StartsWith(h, n, "RIFF", 4) && n >= 12 && std::memcmp(h + 8, "WEBP", 4) == 0) return PLPicType::WebP;
     if (IsHeif(h, n)) return PLPicType::Heif;
+    if (StartsWithBytes(h, n, {0xFF, 0x0A}) ||
+        StartsWithBytes(h, n, {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A})) {
+        return PLPicType::Jxl;
+    }
     return PLPicType::Unknown;
 }

@@ -24,6 +24,7 @@ enum class PLPicType {
     Raw,  // a camera's RAW file, developed by LibRaw
     WebP,
     Heif,  // HEIC and AVIF
+    Jxl,  // a JPEG XL codestream or its container
     Wmf,
     Emf,
 };

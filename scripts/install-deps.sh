@@ -24,6 +24,7 @@ packages=(
   liblcms2-dev
   libraw-dev
   libwebp-dev
+  libjxl-dev
   webp
   libheif-dev
   libheif-examples

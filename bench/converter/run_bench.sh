@@ -43,6 +43,10 @@ declare -A T5_COMMAND=([webp]='cwebp -quiet -q %Q "$0" -o "$1"')
 T5_TOOL[avif]=avifenc
 T5_PACKAGE[avif]=libavif-bin
 T5_COMMAND[avif]='q=$(((100 - %Q) * 63 / 99)); avifenc -s 8 -j 1 --min $q --max $q "$0" "$1" >/dev/null'
+# cjxl re-encodes the JPEG's pixels (-j 0) rather than transcoding its coefficients.
+T5_TOOL[jxl]=cjxl
+T5_PACKAGE[jxl]=libjxl-tools
+T5_COMMAND[jxl]='cjxl -j 0 -q %Q "$0" "$1" >/dev/null 2>&1'
 tasks=()
 for task in $TASKS; do
     if [[ $task == t5 ]]; then

@@ -13,6 +13,7 @@ enum class OutputFormat {
     WebP,
     Avif,
     Heic,
+    Jxl,
 };
 
 // What --lossless means for a format.
@@ -47,6 +48,8 @@ inline constexpr OutputFormatRow kOutputFormats[] = {
      "AVIF lossy 4:2:0 (lossless 4:4:4 with --lossless), with alpha when the image has it"},
     {OutputFormat::Heic, "HEIC", "heic", "", "heic", true, LosslessMode::Optional,
      "HEIC lossy 4:2:0 (lossless 4:4:4 with --lossless), with alpha when the image has it"},
+    {OutputFormat::Jxl, "JPEG XL", "jxl", "", "jxl", true, LosslessMode::Optional,
+     "JPEG XL lossy (lossless with --lossless), with alpha when the image has it"},
 };
 
 inline constexpr const OutputFormatRow* FindOutputFormatRow(OutputFormat format) {

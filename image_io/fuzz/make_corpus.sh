@@ -28,6 +28,7 @@ seed metafile '*.wmf' '*.emf'
 seed raw 'raw/*.dng' 'raw/*.tif'
 seed webp 'webp/*.webp' 'hostile/webp_*.webp'
 seed heif 'heif/*.heic' 'heif/*.avif' 'hostile/heif_*'
+seed jxl 'jxl/*.jxl' 'hostile/jxl_*.jxl'
 # The all-readers target: one of each kind, so that detection sees every signature.
 seed image_io rgb.jpg rgb8.png rgb_strips_lzw_be.tif preview.eps pal16.gif rle8.bmp tga_rgb24_rle.tga \
   pcx_rgb24.pcx plain.pgm rgb.ppm greya.pam psd_rgb_rle.psd sgi_rgb_rle.sgi iff_pal16.iff \

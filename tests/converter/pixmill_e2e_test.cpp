@@ -17,6 +17,7 @@
 #include "PLBmpEncoder.h"
 #include "PLHEIFEncoder.h"
 #include "PLJPEGEncoder.h"
+#include "PLJXLEncoder.h"
 #include "PLPNGEncoder.h"
 #include "PLTIFFEncoder.h"
 #include "PLWEBPEncoder.h"
@@ -904,6 +905,57 @@ TEST_F(PixmillRun, CarriesMetadataIntoWebPAndOutOfIt) {
     ASSERT_EQ(Tree(Out()), std::vector<std::string>{"photo.png"});
     m = ReadMetadata(Out() / "photo.png");
     EXPECT_EQ(m.icc, profile);
+    fields = ReadFields(m);
+    EXPECT_EQ(fields.make, "Pixmill Cameras");
+    EXPECT_TRUE(fields.xmpCreator);
+}
+
+TEST_F(PixmillRun, WritesJpegXlLosslessExactlyAndLossyAsTheEncoderDoes) {
+    PLAnyBmp source;
+    FillTestImage(source, 23, 17);
+    WriteImage(In() / "photo.png", PLPNGEncoder(true), source);  // with alpha
+    ProcessResult r = Pixmill({In(), Out(), "-jxl", "--lossless"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(Tree(Out()), std::vector<std::string>{"photo.jxl"});
+    PLAnyBmp back;
+    ReadBack(Out() / "photo.jxl", back);
+    ASSERT_EQ(back.Width(), 23);
+    ASSERT_EQ(back.Height(), 17);
+    for (int y = 0; y < 17; ++y) {
+        for (int x = 0; x < 23; ++x)
+            ASSERT_EQ(PixelAt(back, x, y), PixelAt(source, x, y)) << x << "," << y;
+    }
+    fs::remove_all(Out());
+    r = Pixmill({In(), Out(), "-jxl", "--quality=77"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    WriteImage(m_Dir.Path() / "direct.jxl", PLJXLEncoder(77, false, true), source);
+    EXPECT_EQ(ReadAll(Out() / "photo.jxl"), ReadAll(m_Dir.Path() / "direct.jxl"));
+}
+
+TEST_F(PixmillRun, CarriesMetadataIntoJpegXlAndOutOfIt) {
+    CopyFixture("photo.jpg", In() / "photo.jpg");
+    ProcessResult r = Pixmill({In(), Out(), "-jxl"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("IPTC data left out"), std::string::npos) << r.err;
+    PLImageMetadata m = ReadMetadata(Out() / "photo.jxl");
+    // Lossy JPEG XL gives back libjxl's own profile of the same colours.
+    EXPECT_EQ(PLProfileSpaceOf(m.icc), PLProfileSpace::Rgb);
+    MetadataFields fields = ReadFields(m);
+    EXPECT_EQ(fields.make, "Pixmill Cameras");
+    EXPECT_NEAR(fields.gpsLatitude, 48.8584, 1e-5);
+    EXPECT_TRUE(fields.xmpCreator);
+
+    // Only the JPEG XL file is taken, and its metadata goes on into PNG.
+    fs::remove_all(In());
+    fs::create_directories(In());
+    fs::copy_file(fs::path(PIXMILL_METADATA_DATA) / ".." / "jxl" / "photo.jxl", In() / "photo.jxl");
+    WritePhoto(In() / "other.png");
+    fs::remove_all(Out());
+    r = Pixmill({In(), Out(), "-png", "jxl"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(Tree(Out()), std::vector<std::string>{"photo.png"});
+    m = ReadMetadata(Out() / "photo.png");
+    EXPECT_EQ(m.icc, ReadBytes(PIXMILL_METADATA_DATA "/wide_rgb.icc"));
     fields = ReadFields(m);
     EXPECT_EQ(fields.make, "Pixmill Cameras");
     EXPECT_TRUE(fields.xmpCreator);

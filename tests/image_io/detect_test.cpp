@@ -67,6 +67,9 @@ TEST(DetectFileType, RecognisesEachSignature) {
         {Bytes(std::string_view("\0\0\0\x18" "ftypisom\0\0\0\0isomiso2", 24)), PLPicType::Unknown},
         // A HEIF brand past the end of the type box does not count.
         {Bytes(std::string_view("\0\0\0\x10" "ftypisom\0\0\0\0heic", 20)), PLPicType::Unknown},
+        {{0xFF, 0x0A, 0xC5, 0x40}, PLPicType::Jxl},
+        {{0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A}, PLPicType::Jxl},
+        {{0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x00}, PLPicType::Unknown},
         {Bytes("Hello, world. This is plain text."), PLPicType::Unknown},
         {{}, PLPicType::Unknown},
     };

@@ -205,6 +205,16 @@ INSTANTIATE_TEST_SUITE_P(Heif, DecodeFixture, testing::Values(
     FixtureCase{"heif/lossless.avif", "heif/lossless_avif.pam", "R8G8B8", 0, kNone},
     FixtureCase{"heif/transformed.avif", "heif/transformed_avif.pam", "R8G8B8", 0, kNone},
     FixtureCase{"heif/o6.avif", "heif/o6_avif.pam", "R8G8B8", 0, kNone}));
+// The references are djxl's output for each file, from the same libjxl: lossy decoding may
+// differ by rounding between libjxl versions, lossless never.
+INSTANTIATE_TEST_SUITE_P(Jxl, DecodeFixture, testing::Values(
+    FixtureCase{"jxl/lossy.jxl", "jxl/lossy.ppm", "R8G8B8", 2, kNone},
+    FixtureCase{"jxl/lossy_alpha.jxl", "jxl/lossy_alpha.pam", "A8R8G8B8", 2, kNone},
+    FixtureCase{"jxl/lossless.jxl", "jxl/lossless.ppm", "R8G8B8", 0, kNone},
+    FixtureCase{"jxl/lossless_alpha.jxl", "jxl/lossless_alpha.pam", "A8R8G8B8", 0, kNone},
+    FixtureCase{"jxl/grey.jxl", "jxl/grey.pgm", "R8G8B8", 0, kNone},
+    FixtureCase{"jxl/animated.jxl", "jxl/animated_frame1.ppm", "A8R8G8B8", 0, kNone},
+    FixtureCase{"jxl/photo.jxl", "jxl/photo.ppm", "R8G8B8", 2, kNone}));
 
 // ImageMagick's PICT writer leaves the resolution of its pixel maps 0; the JPEG inside a
 // picture carries none either.

@@ -147,3 +147,14 @@ DecodedImage ReadWebpWithDwebp(const std::string& path) {
     if (out.pixels.empty()) throw std::runtime_error("unreadable dwebp output for " + path);
     return out;
 }
+
+bool HaveDjxl() { return std::system("djxl --version >/dev/null 2>&1") == 0; }
+
+DecodedImage ReadJxlWithDjxl(const std::string& path) {
+    const std::string png = path + ".djxl.png";
+    const std::string command = "djxl '" + path + "' '" + png + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("djxl failed on " + path);
+    DecodedImage out = ReadPngReference(png);
+    std::remove(png.c_str());
+    return out;
+}

@@ -25,3 +25,8 @@ DecodedImage ReadTiffReference(const std::string& path);
 // Debian's dwebp, run on the file: always RGBA. HaveDwebp is false where it is not installed.
 bool HaveDwebp();
 DecodedImage ReadWebpWithDwebp(const std::string& path);
+
+// Debian's djxl, run on the file, its PNG read back as above. HaveDjxl is false where it is not
+// installed.
+bool HaveDjxl();
+DecodedImage ReadJxlWithDjxl(const std::string& path);

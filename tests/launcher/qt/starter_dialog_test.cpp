@@ -109,7 +109,7 @@ TEST_F(StarterDialogTest, StartsWithRootsSortedFormatsNoSelectionAndGreyedOption
 
     QComboBox& formats = Formats();
     // The original four sorted, the newer formats after them.
-    const QStringList labels{"BMP", "JPEG", "PNG", "TIFF", "WebP", "AVIF", "HEIC"};
+    const QStringList labels{"BMP", "JPEG", "PNG", "TIFF", "WebP", "AVIF", "HEIC", "JPEG XL"};
     ASSERT_EQ(formats.count(), labels.size());
     for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(formats.itemText(i), labels[i]);
     EXPECT_EQ(formats.currentIndex(), -1);

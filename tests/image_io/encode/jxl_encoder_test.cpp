@@ -1,0 +1,206 @@
+// The JPEG XL writer read back by our reader and by Debian's djxl: exact when lossless, close
+// when lossy, alpha kept either way; and the metadata carried into JPEG XL and out of it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PLAnyBmp.h"
+#include "PLAnyPicDecoder.h"
+#include "PLJXLEncoder.h"
+#include "encoder_test_support.h"
+#include "metadata_fields.h"
+#include "reference_readers.h"
+
+namespace {
+
+std::string DataFile(const std::string& name) {
+    return std::string(PIXMILL_IMAGE_IO_DATA) + "/" + name;
+}
+
+struct JxlCase {
+    const char* name;
+    int width, height;
+    bool lossless;
+    bool withAlpha;
+    bool grey;
+};
+
+void PrintTo(const JxlCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Lossless: the test image, hard edges and noise included. Lossy: a smooth one, where the
+// error is small and a wrong channel order would be large. Alpha varies, with a column of
+// fully transparent pixels that keep their colours.
+void FillCase(PLAnyBmp& bmp, const JxlCase& c) {
+    FillTestImage(bmp, c.width, c.height);
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            uint8_t* p = bmp.Rows()[y] + 4 * x;
+            if (!c.lossless) {
+                p[0] = static_cast<uint8_t>(40 + x);
+                p[1] = static_cast<uint8_t>(100 + y);
+                p[2] = static_cast<uint8_t>(220 - x / 2);
+            }
+            if (c.grey) p[1] = p[2] = p[0];
+        }
+        bmp.Rows()[y][3] = 0;
+    }
+}
+
+struct Difference {
+    int largest = 0;
+    double mean = 0;
+    int alphaMismatches = 0;
+    double alphaMean = 0;
+};
+
+Difference Compare(const PLBmpBase& bmp, const DecodedImage& image, bool alpha) {
+    Difference d;
+    EXPECT_EQ(image.width, bmp.Width());
+    EXPECT_EQ(image.height, bmp.Height());
+    if (image.width != bmp.Width() || image.height != bmp.Height()) return {255, 255, 1};
+    long total = 0;
+    for (int y = 0; y < bmp.Height(); ++y) {
+        for (int x = 0; x < bmp.Width(); ++x) {
+            const uint8_t* want = BgraAt(bmp, x, y);
+            const uint8_t* got =
+                &image.pixels[(static_cast<size_t>(y) * image.width + x) * image.channels];
+            for (int k = 0; k < 3; ++k) {
+                const int diff = std::abs(got[k] - want[2 - k]);
+                d.largest = std::max(d.largest, diff);
+                total += diff;
+            }
+            const int gotAlpha = image.channels == 4 ? got[3] : 255;
+            const int alphaDiff = std::abs(gotAlpha - (alpha ? want[3] : 255));
+            if (alphaDiff != 0) ++d.alphaMismatches;
+            d.alphaMean += alphaDiff;
+        }
+    }
+    d.mean = static_cast<double>(total) / (3.0 * bmp.Width() * bmp.Height());
+    d.alphaMean /= static_cast<double>(bmp.Width()) * bmp.Height();
+    return d;
+}
+
+DecodedImage ReadOurs(const std::string& path) {
+    PLAnyBmp back;
+    PLAnyPicDecoder().DecodeFileInto(path, back, PLPixelFormat::A8R8G8B8);
+    DecodedImage image;
+    image.width = back.Width();
+    image.height = back.Height();
+    image.channels = 4;
+    for (int y = 0; y < back.Height(); ++y) {
+        for (int x = 0; x < back.Width(); ++x) {
+            const uint8_t* p = BgraAt(back, x, y);
+            image.pixels.insert(image.pixels.end(), {p[2], p[1], p[0], p[3]});
+        }
+    }
+    return image;
+}
+
+class JxlRoundTrip : public ::testing::TestWithParam<JxlCase> {};
+
+TEST_P(JxlRoundTrip, ReadsBackAsWritten) {
+    const JxlCase& c = GetParam();
+    TempFolder dir;
+    PLAnyBmp bmp;
+    FillCase(bmp, c);
+    const std::string path = dir.File("out.jxl");
+    EncodeToFile(PLJXLEncoder(90, c.lossless, c.withAlpha), bmp, path);
+
+    std::vector<std::pair<const char*, DecodedImage>> readings = {{"ours", ReadOurs(path)}};
+    if (HaveDjxl()) readings.emplace_back("djxl", ReadJxlWithDjxl(path));
+    for (const auto& [reader, image] : readings) {
+        SCOPED_TRACE(reader);
+        const Difference d = Compare(bmp, image, c.withAlpha);
+        // libjxl codes alpha at the picture's own distance: exact only when lossless.
+        if (c.lossless) {
+            EXPECT_EQ(d.largest, 0);
+            EXPECT_EQ(d.alphaMismatches, 0);
+        } else {
+            EXPECT_LT(d.mean, 3.0);
+            EXPECT_LT(d.alphaMean, 3.0);
+        }
+    }
+    if (!HaveDjxl()) GTEST_SKIP() << "djxl is not installed; read back with our reader only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, JxlRoundTrip,
+                         ::testing::Values(JxlCase{"lossless_rgba", 97, 61, true, true, false},
+                                           JxlCase{"lossless_rgb", 97, 61, true, false, false},
+                                           JxlCase{"lossless_grey_alpha", 33, 20, true, true, true},
+                                           JxlCase{"lossy_rgba", 97, 61, false, true, false},
+                                           JxlCase{"lossy_rgb", 97, 61, false, false, false},
+                                           JxlCase{"lossy_one_pixel", 1, 1, false, true, false}),
+                         [](const ::testing::TestParamInfo<JxlCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(JxlWriter, HigherQualityGivesLargerFilesAndCloserPixels) {
+    PLAnyBmp bmp;
+    FillTestImage(bmp, 97, 61);
+    TempFolder dir;
+    double previousMean = 1e9;
+    uintmax_t previousSize = 0;
+    for (int quality : {10, 50, 100}) {
+        const std::string path = dir.File("q" + std::to_string(quality) + ".jxl");
+        EncodeToFile(PLJXLEncoder(quality, false, false), bmp, path);
+        const double mean = Compare(bmp, ReadOurs(path), false).mean;
+        const uintmax_t size = std::filesystem::file_size(path);
+        EXPECT_LT(mean, previousMean) << "quality " << quality;
+        EXPECT_GT(size, previousSize) << "quality " << quality;
+        previousMean = mean;
+        previousSize = size;
+    }
+}
+
+TEST(JxlWriter, QualityMapsOntoDistanceFallingSteadily) {
+    EXPECT_FLOAT_EQ(PLJXLEncoder::JxlDistance(90), 1.0f);
+    EXPECT_FLOAT_EQ(PLJXLEncoder::JxlDistance(100), 0.1f);
+    EXPECT_FLOAT_EQ(PLJXLEncoder::JxlDistance(1), 25.0f);  // libjxl's largest
+    EXPECT_FLOAT_EQ(PLJXLEncoder::JxlDistance(4), 25.0f);
+    for (int q = 5; q <= 100; ++q) {
+        EXPECT_LT(PLJXLEncoder::JxlDistance(q), PLJXLEncoder::JxlDistance(q - 1)) << q;
+    }
+}
+
+TEST(JxlWriter, CarriesProfileExifAndXmp) {
+    PLAnyBmp photo;
+    PLAnyPicDecoder decoder;
+    decoder.DecodeFileInto(DataFile("metadata/photo.jpg"), photo);
+    PLImageMetadata metadata = decoder.Metadata();
+    ASSERT_FALSE(metadata.iptc.empty());
+    TempFolder dir;
+    for (const bool lossless : {false, true}) {
+        SCOPED_TRACE(lossless ? "lossless" : "lossy");
+        const std::string path = dir.File("out.jxl");
+        PLJXLEncoder encoder(90, lossless);
+        encoder.SetMetadata(&metadata);
+        EncodeToFile(encoder, photo, path);
+        EXPECT_NE(encoder.Warning().find("IPTC"), std::string::npos) << encoder.Warning();
+
+        PLAnyBmp back;
+        decoder.DecodeFileInto(path, back);
+        EXPECT_EQ(decoder.Metadata().exif, metadata.exif);
+        const MetadataFields fields = ReadFields(decoder.Metadata());
+        EXPECT_EQ(fields.make, "Pixmill Cameras");
+        EXPECT_NEAR(fields.gpsLatitude, 48.8584, 1e-5);
+        EXPECT_TRUE(fields.xmpCreator);
+        if (HaveDjxl()) {
+            EXPECT_EQ(ReadJxlWithDjxl(path).width, photo.Width());
+        }
+        if (lossless) {
+            // The pixels stay in the profile's space; the profile goes with them unchanged.
+            EXPECT_EQ(decoder.Metadata().icc, metadata.icc);
+        } else {
+            // libjxl turns a profile it can describe into its own terms and gives back a
+            // profile of those: the same colours, not the same bytes.
+            EXPECT_EQ(PLProfileSpaceOf(decoder.Metadata().icc), PLProfileSpace::Rgb);
+        }
+    }
+}
+
+}  // namespace
