@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include <vector>
+
 #include "OutputFormats.h"
+#include "OutputSpec.h"
 
 enum class ProgressMode {
     Auto,   // one updating line when standard error is a terminal, else nothing
@@ -20,6 +23,11 @@ struct ConverterOptions {
     bool preserveStructure = true;
     int quality = 90;        // JPEG and WebP, each mapped to its codec's scale
     bool lossless = false;   // formats with a lossless mode write it
+    std::string namePattern = "{name}";  // --name: the output's name without its extension
+    std::string recipePath;  // --recipe: the outputs come from this file, not from -FORMAT
+    // What the run writes for every image, filled from the fields above or from the recipe
+    // before the run starts; the run reads its outputs from here only.
+    std::vector<OutputSpec> outputs;
     int jobs = 0;  // 0: one per core
     bool skipExisting = false;
     int shardIndex = 1;  // --shard K/N: convert only share K (1 to N) of N
