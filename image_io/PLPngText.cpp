@@ -127,7 +127,7 @@ std::string PLRawProfileFromIptc(const std::vector<uint8_t>& iptc) {
     const std::vector<uint8_t> resources = PLResourcesFromIptc(iptc);
     if (resources.empty()) return {};
     static const char kDigits[] = "0123456789abcdef";
-    char head[32];
+    char head[48];  // room for any size_t, though resources stay under 1 MiB
     std::snprintf(head, sizeof head, "\nIPTC profile\n%8zu\n", resources.size());
     std::string text = head;
     text.reserve(text.size() + resources.size() * 2 + resources.size() / 36 + 1);
