@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <tuple>
 
 #include "FileSystem.h"
 #include "FormatNames.h"
@@ -306,6 +308,9 @@ std::vector<OutputSpec> ReadRecipe(const std::string& path) {
     }
 
     std::vector<OutputSpec> specs;
+    // Folder, name pattern and extension of each output so far, to its place in specs: a map,
+    // as a hostile recipe may hold tens of thousands of outputs.
+    std::map<std::tuple<std::string, std::string, std::string_view>, size_t> written;
     for (const toml::node& element : *outputs) {
         const size_t number = specs.size() + 1;
         const toml::table* table = element.as_table();
@@ -314,14 +319,12 @@ std::vector<OutputSpec> ReadRecipe(const std::string& path) {
                                               " must be a table, not " + TypeName(element));
         }
         OutputSpec spec = ReadOutput(report, path, *table, number);
-        for (size_t i = 0; i < specs.size(); ++i) {
-            const OutputSpec& other = specs[i];
-            if (other.folder == spec.folder && other.namePattern == spec.namePattern &&
-                std::string_view(OutputExtension(other.format)) == OutputExtension(spec.format)) {
-                report.Fail(element.source(), spec.label + " would write the same files as " +
-                                                  other.label +
-                                                  ": give one of them another folder or name");
-            }
+        const auto [at, added] = written.try_emplace(
+            {spec.folder, spec.namePattern, OutputExtension(spec.format)}, specs.size());
+        if (!added) {
+            report.Fail(element.source(), spec.label + " would write the same files as " +
+                                              specs[at->second].label +
+                                              ": give one of them another folder or name");
         }
         specs.push_back(std::move(spec));
     }
