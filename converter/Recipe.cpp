@@ -174,7 +174,6 @@ std::string ScriptProblem(const std::string& path) {
 }
 
 struct Keys {
-    const toml::key* format = nullptr;
     const toml::node* formatValue = nullptr;
     const toml::node* quality = nullptr;
     const toml::node* lossless = nullptr;
@@ -194,7 +193,6 @@ OutputSpec ReadOutput(const Reporter& report, const std::string& recipePath,
         const std::string_view name = key.str();
         if (name == "format") {
             if (!value.is_string()) mustBe(key, value, "a string");
-            keys.format = &key;
             keys.formatValue = &value;
         } else if (name == "script") {
             if (!value.is_string()) mustBe(key, value, "a string");
