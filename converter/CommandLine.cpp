@@ -10,6 +10,7 @@
 
 #include "FileSystem.h"
 #include "FormatNames.h"
+#include "Recipe.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     ConverterOptions& o = result.options;
     std::vector<std::string> positional;
     bool optionsEnded = false;
+    std::string outputOption;  // the first option that a recipe's outputs say for themselves
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -54,7 +56,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             // After "--" only the position tells: -nopres keeps its meaning as the last
             // argument behind SOURCE, DEST and -FORMAT, where the launcher puts it; anything
             // else, dashes and all, is a positional piece.
-            if (arg == "-nopres" && i + 1 == args.size() && positional.size() >= 3) {
+            const size_t before = o.recipePath.empty() ? 3 : 2;  // a recipe has no -FORMAT
+            if (arg == "-nopres" && i + 1 == args.size() && positional.size() >= before) {
                 o.preserveStructure = false;
             } else {
                 positional.push_back(arg);
@@ -103,6 +106,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             return std::nullopt;
         };
         auto noValue = [&]() { return !value.has_value(); };
+        if (outputOption.empty() && (name == "quality" || name == "lossless" || name == "name")) {
+            outputOption = "--" + name;
+        }
 
         if (name == "quality" || name == "jobs") {
             const std::optional<std::string> text = takeValue();
@@ -145,6 +151,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             }
             o.shardIndex = *index;
             o.shardCount = *count;
+        } else if (name == "recipe") {
+            const std::optional<std::string> text = takeValue();
+            if (!text || text->empty()) return Fail("--recipe needs a recipe file");
+            o.recipePath = *text;
         } else if (name == "dry-run" && noValue()) {
             o.dryRun = true;
         } else if (name == "no-auto-orient" && noValue()) {
@@ -164,6 +174,34 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
 
+    if (!o.recipePath.empty()) {
+        // The recipe names every output: its format, script, quality and name.
+        if (positional.empty()) return Fail("missing SOURCE and DEST");
+        if (positional.size() == 1) return Fail("missing DEST");
+        o.source = positional[0];
+        o.destination = positional[1];
+        if (positional.size() > 2 && positional[2].size() >= 2 && positional[2][0] == '-') {
+            return Fail("with --recipe the recipe names the output formats, not '" + positional[2] +
+                        "'");
+        }
+        if (!outputOption.empty()) {
+            return Fail("with --recipe, " + outputOption + " belongs in the recipe's outputs");
+        }
+        if (positional.size() > 4) {
+            return Fail("too many arguments, starting at '" + positional[4] + "'");
+        }
+        const bool scriptGiven = positional.size() == 4 ||
+                                 (positional.size() == 3 &&
+                                  (EndsWithFil(positional[2]) || IsRegularFile(positional[2])));
+        if (scriptGiven) {
+            return Fail("with --recipe the recipe names the scripts, not '" + positional.back() +
+                        "'");
+        }
+        if (positional.size() == 3) o.inputFormat = positional[2];
+        if (o.source.empty()) return Fail("the source path is empty");
+        if (o.destination.empty()) return Fail("the destination path is empty");
+        return result;
+    }
     if (positional.empty()) return Fail("missing SOURCE, DEST and output format");
     if (positional.size() == 1) return Fail("missing DEST and output format");
     if (positional.size() == 2) return Fail("missing output format (" + OutputSwitchList() + ")");
@@ -210,6 +248,13 @@ std::string CheckAndPrepare(ConverterOptions& o) {
     }
     if (!o.inputFormat.empty() && InputExtensionsFor(o.inputFormat).empty()) {
         return "unknown input format '" + o.inputFormat + "' (known: " + KnownInputFormatNames() + ")";
+    }
+    if (!o.recipePath.empty()) {
+        try {
+            o.outputs = ReadRecipe(o.recipePath);
+        } catch (const RecipeError& e) {
+            return e.what();
+        }
     }
     if (!o.scriptPath.empty()) {
         struct stat script{};
@@ -278,6 +323,7 @@ std::string OutputFilesHelp() {
 
 std::string UsageText() {
     return R"(Usage: pixmill SOURCE DEST -FORMAT [INPUT_FORMAT] [SCRIPT] [-nopres] [options]
+       pixmill SOURCE DEST --recipe FILE [INPUT_FORMAT] [-nopres] [options]
 
 Converts the images in SOURCE (a folder, converted with all its sub-folders, or a single
 image file) into DEST, optionally passing every image through a filter script.
@@ -306,6 +352,13 @@ the third piece and -nopres as the last one.
                   chroma with RGB stored as it is): the file reads back exactly, alpha and the
                   colours under transparent pixels included (BMP, PNG and TIFF are always
                   lossless; JPEG never is, so -jpeg --lossless is a usage error)
+  --recipe FILE   write several outputs of every image, each decoded once, as the TOML
+                  recipe FILE lists them: one [[output]] table per output with format
+                  (a -FORMAT word without its dash), and optionally script (a filter
+                  script, relative to the recipe's folder), name (default "{name}"),
+                  folder (below DEST), quality (1 to 100) and lossless (true or false).
+                  The command line then takes no -FORMAT, SCRIPT, --quality, --lossless
+                  or --name; a recipe that is not right is a usage error naming its line
   --jobs N        images converted at the same time (default: one per processor core)
   --skip-existing leave outputs that already exist (default: replace them)
   --shard K/N     convert only share K of N (1 <= K <= N). The N shares, run one after
@@ -369,5 +422,6 @@ Examples:
   pixmill ~/Photos /shared/Out -png --shard 2/4 --skip-existing
   pixmill ~/Photos ~/Out -jpeg jpg ~/scripts/thumbs.fil --quality 85
   pixmill ~/Scans ~/Flat -tiff -nopres --jobs 2
+  pixmill ~/Photos ~/Web --recipe examples/recipes/web.toml
 )";
 }

@@ -25,6 +25,7 @@ packages=(
   libraw-dev
   libwebp-dev
   libjxl-dev
+  libtomlplusplus-dev
   webp
   libheif-dev
   libheif-examples

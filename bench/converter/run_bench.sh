@@ -19,6 +19,13 @@
 #       format's reference encoder (T5_TOOL) reads the JPEG files itself, one process per
 #       file, two at a time, at the quality whose total output size is pixmill's within 5 %
 #       (found by bisection before the timed runs)
+#   T6  the T1 photos through one recipe of three outputs (JPEG q90 at half size, WebP
+#       thumbnail at 320 x 180, PNG): "pixmill" is the recipe run, "three-runs" the same
+#       outputs from three single runs, "decode-only" one run whose script crops every photo to
+#       1 x 1 pixel before a PNG is written: the reading and the per-file work of a run, with
+#       next to nothing filtered or encoded. So three-runs - pixmill is what the recipe saves,
+#       and should come near 2 x decode-only.
+#       TASKS=t6 TOOLS="pixmill three-runs decode-only" bench/converter/run_bench.sh
 #
 # Peers run one process per file, two at a time (both cores), PNG with adaptive row filters at
 # zlib level 6 (libvips with its defaults: level 6, no row filters). The peers are installed here
@@ -93,6 +100,23 @@ make_set png768 png 1024 768 60 2
 make_set jpeg24mp jpeg 6000 4000 8 0
 printf 'FILTER_RESIZE(960, 540);\r\r\n' >"$WORK/half.fil"
 printf 'FILTER_ROTATE(1);\r\r\nFILTER_GRAYSCALE();\r\r\n' >"$WORK/turn_grey.fil"
+printf 'FILTER_RESIZE(320, 180);\r\r\n' >"$WORK/thumb.fil"
+printf 'FILTER_CROP(0, 0, 1, 1);\r\r\n' >"$WORK/one_pixel.fil"
+# The recipe's scripts are found beside it: half.fil and thumb.fil above.
+cat >"$WORK/three.toml" <<'RECIPE'
+[[output]]
+format = "jpeg"
+script = "half.fil"
+quality = 90
+
+[[output]]
+format = "webp"
+script = "thumb.fil"
+folder = "thumbs"
+
+[[output]]
+format = "png"
+RECIPE
 
 # --- one run of one tool on one task ----------------------------------------------------------
 # Each file of SOURCE through "cmd IN OUT", two at a time, keeping the folder structure.
@@ -123,6 +147,12 @@ run_tool() {  # tool task source dest
             'vips rot "$0" "$1.v" d90 && vips colourspace "$1.v" "$1[compression=lzw,predictor=horizontal]" b-w && rm "$1.v"' ;;
         pillow:t[1-4]) "$PY" "$HERE/peers_pillow.py" "$task" "$src" "$dst" ;;
         pixmill:t5-*) "$PIXMILL" "$src" "$dst" "-${task#t5-}" --quiet ;;
+        pixmill:t6) "$PIXMILL" "$src" "$dst" --recipe "$WORK/three.toml" --quiet ;;
+        three-runs:t6)  # the recipe's outputs, in the same places
+            "$PIXMILL" "$src" "$dst" -jpeg "$WORK/half.fil" --quality 90 --quiet &&
+                "$PIXMILL" "$src" "$dst/thumbs" -webp "$WORK/thumb.fil" --quiet &&
+                "$PIXMILL" "$src" "$dst" -png --quiet ;;
+        decode-only:t6) "$PIXMILL" "$src" "$dst" -png "$WORK/one_pixel.fil" --strip --quiet ;;
         *:t5-*) per_file "$src" "$dst" "${task#t5-}" sh -c "$T5_RUN" ;;  # set by t5_command
         *) return 3 ;;
     esac
@@ -130,12 +160,13 @@ run_tool() {  # tool task source dest
 export -f run_tool
 export PIXMILL IM PY HERE WORK
 
-source_of() { case $1 in t1|t2|t5-*) echo "$WORK/jpeg1080";; t3) echo "$WORK/png768";; t4) echo "$WORK/jpeg24mp";; esac; }
+source_of() { case $1 in t1|t2|t5-*|t6) echo "$WORK/jpeg1080";; t3) echo "$WORK/png768";; t4) echo "$WORK/jpeg24mp";; esac; }
 
 # Whether the tool has a command for the task: T5 belongs to pixmill and the format's tool only.
 runs_task() {  # tool task
     case $2 in
         t5-*) [[ $1 == pixmill || $1 == "${T5_TOOL[${2#t5-}]}" ]] ;;
+        t6) [[ $1 == pixmill || $1 == three-runs || $1 == decode-only ]] ;;
         *) [[ $1 == pixmill || $1 == imagemagick || $1 == vips || $1 == pillow ]] ;;
     esac
 }
@@ -207,6 +238,9 @@ echo
 echo "Medians of $REPS runs on $(nproc) cores; ratio = pixmill time / tool time (below 1: pixmill faster)."
 echo "Peak memory: the largest single process (pixmill: the whole run with all its workers)."
 echo "T5: the reference tool at the quality (setting) whose output size is pixmill's within 5 %."
+if [[ " $TASKS " == *" t6 "* ]]; then
+    echo "T6: pixmill is the recipe run; three-runs - pixmill is what it saves, near 2 x decode-only."
+fi
 printf '%-8s %-12s %9s %7s %10s %6s %10s %s\n' task tool median_s ratio output_MB files peak_MB setting
 for task in $TASKS; do
     for tool in $TOOLS; do

@@ -199,6 +199,79 @@ TEST(CommandLine, ChecksWhatItNamesOnDisk) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("not")));
 }
 
+TEST(CommandLine, ARecipeNamesTheOutputsAndTheRunOptionsStay) {
+    const auto p = Parse({"/in", "/out", "--recipe", "web.toml", "jpg", "--shard=2/3", "--dry-run",
+                          "--skip-existing", "--strip", "--to-srgb", "--jobs", "2", "-nopres"});
+    ASSERT_EQ(p.action, Action::Run) << p.error;
+    EXPECT_EQ(p.options.recipePath, "web.toml");
+    EXPECT_EQ(p.options.source, "/in");
+    EXPECT_EQ(p.options.destination, "/out");
+    EXPECT_EQ(p.options.inputFormat, "jpg");
+    EXPECT_EQ(p.options.scriptPath, "");
+    EXPECT_EQ(p.options.shardIndex, 2);
+    EXPECT_TRUE(p.options.dryRun && p.options.skipExisting && p.options.strip && p.options.toSrgb);
+    EXPECT_EQ(p.options.jobs, 2);
+    EXPECT_FALSE(p.options.preserveStructure);
+    // After "--", -nopres is still the last piece behind SOURCE and DEST.
+    const auto q = Parse({"--recipe=web.toml", "--", "-in", "out", "-nopres"});
+    ASSERT_EQ(q.action, Action::Run) << q.error;
+    EXPECT_EQ(q.options.source, "-in");
+    EXPECT_FALSE(q.options.preserveStructure);
+
+    TempFolder dir;
+    const std::string script = dir.File("script.txt");
+    std::ofstream(script) << "FILTER_FLIP();";
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    } cases[] = {
+        {{"/in", "/out", "-png", "--recipe", "web.toml"},
+         "the recipe names the output formats, not '-png'"},
+        {{"--recipe=web.toml", "--", "/in", "/out", "-png"}, "not '-png'"},
+        {{"/in", "/out", "--recipe", "web.toml", "s.fil"},
+         "the recipe names the scripts, not 's.fil'"},
+        {{"/in", "/out", "--recipe", "web.toml", script}, "the recipe names the scripts"},
+        {{"/in", "/out", "--recipe", "web.toml", "jpg", "other"}, "the recipe names the scripts"},
+        {{"/in", "/out", "--recipe", "web.toml", "a", "b", "c"},
+         "too many arguments, starting at 'c'"},
+        {{"/in", "/out", "--recipe", "web.toml", "--quality", "80"},
+         "--quality belongs in the recipe"},
+        {{"/in", "--lossless", "/out", "--recipe", "web.toml"}, "--lossless belongs in the recipe"},
+        {{"/in", "/out", "--recipe", "web.toml", "--name={name}-web"}, "--name"},
+        {{"--recipe", "web.toml"}, "missing SOURCE and DEST"},
+        {{"/in", "--recipe", "web.toml"}, "missing DEST"},
+        {{"/in", "/out", "--recipe"}, "--recipe needs a recipe file"},
+        {{"/in", "/out", "--recipe="}, "--recipe needs a recipe file"},
+    };
+    for (const Case& c : cases) {
+        const auto r = Parse(c.args);
+        ASSERT_EQ(r.action, Action::UsageError) << c.mentions;
+        EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
+    }
+}
+
+TEST(CommandLine, ReadsTheRecipeBeforeCreatingAnything) {
+    TempFolder dir;
+    ConverterOptions o;
+    o.source = dir.Path().string();
+    o.destination = dir.File("out");
+    o.recipePath = dir.File("web.toml");
+    std::ofstream(o.recipePath) << "[[output]]\nformat = \"webp\"\nquality = 80\n";
+    ConverterOptions good = o;
+    ASSERT_EQ(CheckAndPrepare(good), "");
+    ASSERT_EQ(good.outputs.size(), 1u);
+    EXPECT_EQ(good.outputs[0].format, OutputFormat::WebP);
+    EXPECT_EQ(good.outputs[0].quality, 80);
+    std::filesystem::remove(dir.File("out"));
+
+    std::ofstream(o.recipePath) << "[[output]]\nformat = \"webp\"\nqualty = 80\n";
+    EXPECT_EQ(CheckAndPrepare(o), o.recipePath +
+                                      ":3:1: unknown key 'qualty' in [[output]] 1 "
+                                      "(known: format, script, name, folder, quality, "
+                                      "lossless)");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+}
+
 TEST(FormatNames, InputFormatsComeWithTheirSynonymsInAnyCase) {
     EXPECT_TRUE(HasExtensionIn("a.JPEG", InputExtensionsFor("jpg")));
     EXPECT_TRUE(HasExtensionIn("a.jpe", InputExtensionsFor("JPEG")));
