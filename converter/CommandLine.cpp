@@ -10,6 +10,7 @@
 
 #include "FileSystem.h"
 #include "FormatNames.h"
+#include "NamePattern.h"
 
 namespace {
 
@@ -145,6 +146,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             }
             o.shardIndex = *index;
             o.shardCount = *count;
+        } else if (name == "name") {
+            const std::optional<std::string> text = takeValue();
+            if (!text) return Fail("option '--name' needs a pattern");
+            o.namePattern = *text;
         } else if (name == "dry-run" && noValue()) {
             o.dryRun = true;
         } else if (name == "no-auto-orient" && noValue()) {
@@ -211,14 +216,30 @@ std::string CheckAndPrepare(ConverterOptions& o) {
     if (!o.inputFormat.empty() && InputExtensionsFor(o.inputFormat).empty()) {
         return "unknown input format '" + o.inputFormat + "' (known: " + KnownInputFormatNames() + ")";
     }
-    if (!o.scriptPath.empty()) {
-        struct stat script{};
-        if (::stat(o.scriptPath.c_str(), &script) != 0) {
-            return "cannot read script '" + o.scriptPath + "': " + SystemErrorText(errno);
+    if (o.outputs.empty()) {
+        o.outputs.push_back({.format = o.format,
+                             .quality = o.quality,
+                             .lossless = o.lossless,
+                             .scriptPath = o.scriptPath,
+                             .namePattern = o.namePattern,
+                             .folder = {},
+                             .label = {}});
+    }
+    for (const OutputSpec& output : o.outputs) {
+        std::string error;
+        if (!NamePattern::Parse(output.namePattern, error)) {
+            return (output.label.empty() ? "--name" : output.label + ": name") + " '" +
+                   output.namePattern + "': " + error;
         }
-        if (!S_ISREG(script.st_mode)) return "script '" + o.scriptPath + "' is not a file";
-        if (::access(o.scriptPath.c_str(), R_OK) != 0) {
-            return "cannot read script '" + o.scriptPath + "': " + SystemErrorText(errno);
+        const std::string& path = output.scriptPath;
+        if (path.empty()) continue;
+        struct stat script{};
+        if (::stat(path.c_str(), &script) != 0) {
+            return "cannot read script '" + path + "': " + SystemErrorText(errno);
+        }
+        if (!S_ISREG(script.st_mode)) return "script '" + path + "' is not a file";
+        if (::access(path.c_str(), R_OK) != 0) {
+            return "cannot read script '" + path + "': " + SystemErrorText(errno);
         }
     }
     if (::stat(o.destination.c_str(), &st) == 0) {
