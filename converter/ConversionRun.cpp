@@ -649,8 +649,11 @@ RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps&
         std::lock_guard lock(doneMutex);
         reporter.FileDone(outcome, ++done, total);
     };
+    // A dry run lists its plan in conversion order; when names wait for the image, files
+    // finish in any order, so they are listed once all are named.
+    const bool reportAtEnd = options.dryRun && namesWait;
     for (size_t i = 0; i < inputs.size(); ++i) {
-        if (!isPending[i]) finished(outcomes[i]);
+        if (!isPending[i] && !reportAtEnd) finished(outcomes[i]);
     }
 
     // A destination that is full or read-only fails every further file after its whole
@@ -674,7 +677,7 @@ RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps&
                 }
                 stopping = true;
             }
-            finished(outcomes[i]);
+            if (!reportAtEnd) finished(outcomes[i]);
         }
     };
     const int jobCount = options.jobs > 0 ? options.jobs : DefaultJobCount();
@@ -684,6 +687,9 @@ RunSummary RunConversion(const ConverterOptions& options, const ConversionSteps&
     if (workers > 0) work();
     for (std::thread& t : threads) t.join();
 
+    if (reportAtEnd) {
+        for (const FileOutcome& outcome : outcomes) finished(outcome);
+    }
     RunSummary summary;
     if (stop != RunStop::None) {
         const size_t taken = std::min(next.load(), pending.size());
