@@ -424,7 +424,8 @@ FileOutcome ConvertOne(size_t turn, Job& job, const RunContext& c, int& writeErr
         const auto encoder = MakeEncoder(output, withAlpha);
         PLImageMetadata metadata;
         if (output.format != OutputFormat::Bmp) {  // BMP carries no metadata
-            metadata = extras.metadata;
+            // One output takes the file's own blocks; several fit a copy each.
+            metadata = count == 1 ? std::move(extras.metadata) : extras.metadata;
             PLPictureChange change;
             change.turned = extras.turned;
             change.changed = extras.turned || c.steps.HasFilters(i);
