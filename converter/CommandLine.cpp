@@ -10,6 +10,7 @@
 
 #include "FileSystem.h"
 #include "FormatNames.h"
+#include "NamePattern.h"
 #include "Recipe.h"
 
 namespace {
@@ -155,6 +156,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             const std::optional<std::string> text = takeValue();
             if (!text || text->empty()) return Fail("--recipe needs a recipe file");
             o.recipePath = *text;
+        } else if (name == "name") {
+            const std::optional<std::string> text = takeValue();
+            if (!text) return Fail("option '--name' needs a pattern");
+            o.namePattern = *text;
         } else if (name == "dry-run" && noValue()) {
             o.dryRun = true;
         } else if (name == "no-auto-orient" && noValue()) {
@@ -256,14 +261,30 @@ std::string CheckAndPrepare(ConverterOptions& o) {
             return e.what();
         }
     }
-    if (!o.scriptPath.empty()) {
-        struct stat script{};
-        if (::stat(o.scriptPath.c_str(), &script) != 0) {
-            return "cannot read script '" + o.scriptPath + "': " + SystemErrorText(errno);
+    if (o.outputs.empty()) {
+        o.outputs.push_back({.format = o.format,
+                             .quality = o.quality,
+                             .lossless = o.lossless,
+                             .scriptPath = o.scriptPath,
+                             .namePattern = o.namePattern,
+                             .folder = {},
+                             .label = {}});
+    }
+    for (const OutputSpec& output : o.outputs) {
+        std::string error;
+        if (!NamePattern::Parse(output.namePattern, error)) {
+            return (output.label.empty() ? "--name" : output.label + ": name") + " '" +
+                   output.namePattern + "': " + error;
         }
-        if (!S_ISREG(script.st_mode)) return "script '" + o.scriptPath + "' is not a file";
-        if (::access(o.scriptPath.c_str(), R_OK) != 0) {
-            return "cannot read script '" + o.scriptPath + "': " + SystemErrorText(errno);
+        const std::string& path = output.scriptPath;
+        if (path.empty()) continue;
+        struct stat script{};
+        if (::stat(path.c_str(), &script) != 0) {
+            return "cannot read script '" + path + "': " + SystemErrorText(errno);
+        }
+        if (!S_ISREG(script.st_mode)) return "script '" + path + "' is not a file";
+        if (::access(path.c_str(), R_OK) != 0) {
+            return "cannot read script '" + path + "': " + SystemErrorText(errno);
         }
     }
     if (::stat(o.destination.c_str(), &st) == 0) {
@@ -365,9 +386,13 @@ the third piece and -nopres as the last one.
                   another or at the same time, on one machine or on several sharing DEST,
                   write together exactly the files of one run: files that could get the same
                   output name are in one share, and a file's share depends on its name alone
+  --name PATTERN  the output's name without its extension (default {name}), see "Naming
+                  outputs" below
   --dry-run       decode no image, write nothing, create no folder: print one line per file
                   that would be converted, SOURCE<TAB>OUTPUT (renames included, escaped as
-                  the records below) in conversion order on standard output, then the summary
+                  the records below) in conversion order on standard output, then the summary.
+                  A --name with {date}, {w} or {h} needs the picture: then every image is
+                  decoded (and filtered) to show its name, and still nothing is written
   --no-auto-orient
                   keep the pixels as stored (default: a photo whose Exif or TIFF orientation
                   says it is turned or mirrored is turned upright when read, before the
@@ -392,6 +417,19 @@ the third piece and -nopres as the last one.
   --version       show the version
 
 )" + OutputFilesHelp() + R"(
+Naming outputs: --name PATTERN builds the name from literal text and these tokens:
+  {name}          the input's name without its last extension
+  {folder}        the name of the folder holding the input
+  {n}, {n:4}      the file's number in conversion order from 1 (zero-padded to 4 digits);
+                  with --shard the same number as in a single run
+  {date}          the photo's Exif DateTimeOriginal, else the file's modification time, as
+                  %Y-%m-%d; {date:FORMAT} with any strftime format
+  {w}, {h}        the written picture's width and height, after the script
+  {{, }}          a brace
+A "/" in the pattern makes folders inside the output's folder ({date:%Y}/{name} sorts photos
+by year); a "/" or NUL inside a token's value becomes "_". An unknown token, an unclosed
+brace, an absolute path, a ".." part or an empty name is a usage error.
+
 Two inputs that would get the same output name never overwrite each other: in sorted order,
 the later one gets -2, -3, ... before the extension. Source files are never overwritten, also
 when DEST is SOURCE; a DEST inside SOURCE is not converted again; links to folders are not
@@ -422,6 +460,7 @@ Examples:
   pixmill ~/Photos /shared/Out -png --shard 2/4 --skip-existing
   pixmill ~/Photos ~/Out -jpeg jpg ~/scripts/thumbs.fil --quality 85
   pixmill ~/Scans ~/Flat -tiff -nopres --jobs 2
+  pixmill ~/Photos ~/ByYear -jpeg -nopres --name '{date:%Y}/{date}_{n:4}'
   pixmill ~/Photos ~/Web --recipe examples/recipes/web.toml
 )";
 }

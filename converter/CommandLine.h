@@ -21,7 +21,9 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // Checks what the command line names on disk: the source exists, the destination is a folder
-// or can be created, the input format and the script are usable. Returns an error text, or an
+// or can be created, the input format and the script are usable. Fills options.outputs from
+// -FORMAT, --quality, --lossless, the script and --name when nothing filled it before, and
+// checks every output's name pattern and script. Returns an error text, or an
 // empty string when all is well. Creates a missing destination folder,
 // except for a dry run.
 std::string CheckAndPrepare(ConverterOptions& options);

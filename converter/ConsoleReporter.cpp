@@ -83,15 +83,20 @@ void ConsoleReporter::DrawProgress(size_t done, size_t total, bool force) {
 
 void ConsoleReporter::FileDone(const FileOutcome& outcome, size_t done, size_t total) {
     std::lock_guard lock(m_Mutex);
+    // A run of several outputs adds their further paths as fields after the first one, so
+    // readers of the first fields read on unchanged.
+    std::string more;
+    for (const auto& [path, renamed] : outcome.moreOutputs) more += "\t" + EscapeField(path);
     if (m_DryRun && outcome.kind == FileOutcome::Kind::Converted) {
-        std::fprintf(m_Out, "%s\t%s\n", EscapeField(outcome.source).c_str(),
-                     EscapeField(outcome.detail).c_str());
+        std::fprintf(m_Out, "%s\t%s%s\n", EscapeField(outcome.source).c_str(),
+                     EscapeField(outcome.detail).c_str(), more.c_str());
         return;
     }
     if (m_Lines) {
         static const char* const kNames[] = {"converted", "skipped", "failed"};
-        std::fprintf(m_Out, "file\t%zu\t%s\t%s\t%s\n", done, kNames[static_cast<int>(outcome.kind)],
-                     EscapeField(outcome.source).c_str(), EscapeField(outcome.detail).c_str());
+        std::fprintf(m_Out, "file\t%zu\t%s\t%s\t%s%s\n", done,
+                     kNames[static_cast<int>(outcome.kind)], EscapeField(outcome.source).c_str(),
+                     EscapeField(outcome.detail).c_str(), more.c_str());
         std::fflush(m_Out);
     }
     // A warning is no failure: the file still counts as what its outcome says.
@@ -106,7 +111,11 @@ void ConsoleReporter::FileDone(const FileOutcome& outcome, size_t done, size_t t
             if (m_Verbose) PrintError(outcome.source + ": skipped, " + outcome.detail);
             break;
         case FileOutcome::Kind::Converted:
-            if (m_Verbose) PrintError(outcome.source + " -> " + outcome.detail);
+            if (m_Verbose) {
+                std::string outputs = outcome.detail;
+                for (const auto& [path, renamed] : outcome.moreOutputs) outputs += ", " + path;
+                PrintError(outcome.source + " -> " + outputs);
+            }
             break;
     }
     DrawProgress(done, total, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "PLImageMetadata.h"
@@ -12,7 +13,7 @@ struct ReadExtras {
     bool turned = false;       // the stored pixels were turned upright
 };
 
-// The image work on one file: recognising, reading and filtering. Behind an interface so that
+// The image work on one file: recognising, reading, and filtering for each output of the run. Behind an interface so that
 // the run (traversal, naming, workers, writing, reporting) can be tested on its own. Every
 // operation may be called from several worker threads at once.
 class ConversionSteps {
@@ -28,9 +29,10 @@ public:
     // none: the image is read all the same.
     virtual std::string Decode(const std::string& path, PLAnyBmp& bitmap,
                                ReadExtras& extras) const = 0;
-    // True when a script's filters are to run.
-    virtual bool HasFilters() const = 0;
-    // Runs the filters on an "A8R8G8B8" bitmap, which afterwards is in "A8R8G8B8" or, with its
-    // red and blue exchanged, "A8B8G8R8". Returns false with the reason when a filter failed.
-    virtual bool Filter(PLAnyBmp& bitmap, std::string& error) const = 0;
+    // True when the script of the run's output (its index in options.outputs) has filters to run.
+    virtual bool HasFilters(size_t output) const = 0;
+    // Runs that output's filters on an "A8R8G8B8" bitmap, which afterwards is in "A8R8G8B8" or,
+    // with its red and blue exchanged, "A8B8G8R8". Returns false with the reason when a filter
+    // failed.
+    virtual bool Filter(size_t output, PLAnyBmp& bitmap, std::string& error) const = 0;
 };

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ApplyFilterChain.h"
 #include "FilterChain.h"
@@ -22,9 +24,10 @@ namespace {
 
 class ImageSteps final : public ConversionSteps {
 public:
-    // script: stripped script text that builds at least one filter, or empty for none.
-    ImageSteps(std::u16string script, const PLAnyPicDecoder::Preparation& how)
-        : m_Script(std::move(script)), m_How(how) {}
+    // scripts: per output, stripped script text that builds at least one filter, or empty for
+    // none.
+    ImageSteps(std::vector<std::u16string> scripts, const PLAnyPicDecoder::Preparation& how)
+        : m_Scripts(std::move(scripts)), m_How(how) {}
 
     Kind Recognise(const std::string& path) const override {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -52,34 +55,55 @@ public:
         return warning;
     }
 
-    bool HasFilters() const override { return !m_Script.empty(); }
+    bool HasFilters(size_t output) const override { return !m_Scripts.at(output).empty(); }
 
-    bool Filter(PLAnyBmp& bitmap, std::string& error) const override {
+    bool Filter(size_t output, PLAnyBmp& bitmap, std::string& error) const override {
         // A fresh chain per image, as each preview builds one: applying a chain empties it.
         // The script's messages were printed once when it was read; here they are dropped.
         CallbackReporter silent(nullptr);
         FilterChain chain;
-        ParseFilterScript(silent, m_Script, chain);
+        ParseFilterScript(silent, m_Scripts.at(output), chain);
         CallbackReporter failure([&](std::string_view message) { error = message; });
         return ApplyFilterChain(chain, bitmap, failure);
     }
 
 private:
-    std::u16string m_Script;
+    std::vector<std::u16string> m_Scripts;
     PLAnyPicDecoder::Preparation m_How;
 };
 
 }  // namespace
 
 std::unique_ptr<ConversionSteps> MakeImageSteps(
-    const std::string& scriptPath, const std::function<void(const std::string&)>& report,
+    const std::vector<OutputSpec>& outputs,
+    const std::function<void(const std::string&, const std::string&)>& report,
     const PLAnyPicDecoder::Preparation& how) {
-    if (scriptPath.empty()) return std::make_unique<ImageSteps>(std::u16string(), how);
-    std::u16string script = ReadScriptFile(scriptPath);
-    StripScriptText(script);
-    CallbackReporter once([&](std::string_view message) { report(std::string(message)); });
-    FilterChain chain;
-    ParseFilterScript(once, script, chain);
-    if (chain.empty()) script.clear();  // nothing to run: images are written as read
-    return std::make_unique<ImageSteps>(std::move(script), how);
+    std::vector<std::u16string> scripts;
+    std::map<std::string, size_t> read;  // script path -> the first output that read it
+    for (const OutputSpec& output : outputs) {
+        const std::string& path = output.scriptPath;
+        if (path.empty()) {
+            scripts.emplace_back();
+            continue;
+        }
+        if (const auto it = read.find(path); it != read.end()) {
+            scripts.push_back(scripts[it->second]);
+            continue;
+        }
+        std::u16string script;
+        try {
+            script = ReadScriptFile(path);
+            StripScriptText(script);
+            CallbackReporter once(
+                [&](std::string_view message) { report(path, std::string(message)); });
+            FilterChain chain;
+            ParseFilterScript(once, script, chain);
+            if (chain.empty()) script.clear();  // nothing to run: images are written as read
+        } catch (const std::exception& e) {
+            throw ScriptError(path, e.what());
+        }
+        read.emplace(path, scripts.size());
+        scripts.push_back(std::move(script));
+    }
+    return std::make_unique<ImageSteps>(std::move(scripts), how);
 }

@@ -2,16 +2,27 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "ConversionSteps.h"
+#include "OutputSpec.h"
 #include "PLAnyPicDecoder.h"
 
-// The real steps: the image readers, and the filter script's chain applied exactly as the
-// filter editor's preview applies it. Reads and parses the script once (script may be empty:
-// no filters); each of its messages goes to report once. Images are prepared as how says: turned
+// The real steps: the image readers, and each output's filter script chain applied exactly as
+// the filter editor's preview applies it. Reads and parses every script once (an output's
+// script may be empty: no filters; outputs naming the same file share it); each of a script's
+// messages goes to report once, with the script's path. Images are prepared as how says: turned
 // upright by their Exif or TIFF orientation, converted to sRGB by their colour profile. Throws
-// PLTextException or std::runtime_error when the script cannot be read.
+// ScriptError when a script cannot be read.
+struct ScriptError : std::runtime_error {
+    ScriptError(std::string path, const std::string& what)
+        : std::runtime_error(what), scriptPath(std::move(path)) {}
+    std::string scriptPath;
+};
+
 std::unique_ptr<ConversionSteps> MakeImageSteps(
-    const std::string& scriptPath, const std::function<void(const std::string&)>& report,
+    const std::vector<OutputSpec>& outputs,
+    const std::function<void(const std::string& scriptPath, const std::string& message)>& report,
     const PLAnyPicDecoder::Preparation& how = {});

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "ConverterOptions.h"
 #include "SourceScan.h"
@@ -11,29 +12,30 @@ struct PlannedOutput {
     bool renamed = false;  // a "-2", "-3", ... suffix was needed
 };
 
-// Names the outputs of a run, one file after the other in traversal order, before any is
-// written, so names never depend on the number of workers. A name is taken when an earlier
-// output of the run has it, when it names a source file (by identity: DEST may be SOURCE, or
-// reach it through a link), when something other than a regular file stands there, or when
-// the run makes a folder of that path.
+// Names the outputs of a run in conversion order, so names never depend on the number of
+// workers. A name is taken when an earlier output of the run has it (whichever of the run's
+// outputs it belongs to), when it names a source file (by identity: DEST may be SOURCE, or reach
+// it through a link), when something other than a regular file stands there, or when the run
+// makes a folder of that path.
 class OutputPlanner {
 public:
-    OutputPlanner(std::string destination, OutputFormat format, bool preserveStructure,
-                  const std::set<FileIdentity>& sourceFiles);
+    OutputPlanner(std::string destination, const std::set<FileIdentity>& sourceFiles);
 
-    // Takes the folder that file's output goes to, and the folders above it, as names: called
-    // for every file of the run before the first Plan, so that no output is named like a
-    // folder the run is about to make, whichever file or share makes it first.
-    void ReserveFolderOf(const SourceFile& file);
+    // Takes a folder below DEST, and the folders above it, as names: called for the folders of
+    // every file of the run that are known before the first Plan, so that no output is named
+    // like a folder the run is about to make, whichever file or share makes it first.
+    void ReserveFolder(const std::string& relative);
 
-    PlannedOutput Plan(const SourceFile& file);
+    // Names an output: DEST/folder/name.extension, where name may hold "/" for folders below
+    // folder, or with "-2", "-3", ... after name when that is taken. The output's folders are
+    // reserved from then on.
+    PlannedOutput Plan(const std::string& folder, const std::string& name,
+                       std::string_view extension);
 
 private:
     bool IsTaken(const std::string& path) const;
 
     std::string m_Destination;
-    std::string m_Extension;
-    bool m_PreserveStructure;
     const std::set<FileIdentity>& m_SourceFiles;
     std::set<std::string> m_Taken;
     std::set<std::string> m_Folders;

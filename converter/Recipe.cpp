@@ -1,5 +1,6 @@
 #include "Recipe.h"
 
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <toml++/toml.h>
@@ -13,6 +14,7 @@
 
 #include "FileSystem.h"
 #include "FormatNames.h"
+#include "NamePattern.h"
 
 namespace {
 
@@ -263,18 +265,9 @@ OutputSpec ReadOutput(const Reporter& report, const std::string& recipePath,
 }  // namespace
 
 std::string CheckNamePattern(std::string_view pattern) {
-    if (pattern.empty()) return "the name pattern is empty";
     if (HasControlCharacter(pattern)) return "the name pattern holds a control character";
-    if (pattern.starts_with('/')) return "the name pattern must not be an absolute path";
-    size_t start = 0;
-    while (start <= pattern.size()) {
-        size_t end = pattern.find('/', start);
-        if (end == std::string_view::npos) end = pattern.size();
-        if (pattern.substr(start, end - start) == "..") {
-            return "the name pattern must stay inside DEST: no '..'";
-        }
-        start = end + 1;
-    }
+    std::string error;
+    if (!NamePattern::Parse(pattern, error)) return error;
     return {};
 }
 

@@ -31,7 +31,6 @@ inline constexpr size_t kRecipeByteCeiling = size_t{1} << 20;
 // unreadable script, no output at all, or two outputs that would write the same names.
 std::vector<OutputSpec> ReadRecipe(const std::string& path);
 
-// What is wrong with a name pattern, or "" when it can be used.
-// STAND-IN for the lead: only "non-empty, not absolute, no '..' part, no control character";
-// replace the body with the name-pattern module's own check when the two branches meet.
+// What is wrong with a name pattern, or "" when it can be used: the name-pattern parser's
+// verdict, and no control character (TOML strings may hold them).
 std::string CheckNamePattern(std::string_view pattern);

@@ -9,10 +9,13 @@ struct FileOutcome {
     enum class Kind { Converted, Skipped, Failed };
     Kind kind = Kind::Failed;
     std::string source;
-    std::string detail;  // Converted: the output path; otherwise the reason
-    bool renamed = false;
+    std::string detail;  // Converted: the (first) output path; otherwise the reason
+    bool renamed = false;   // detail's output got a "-2", "-3", ... suffix
     bool notTaken = false;  // Failed because the run stopped before taking the file
     std::string warning{};  // something wrong with the file that did not stop its conversion
+    // Converted by a run of several outputs: the paths written after detail's, in the order of
+    // the outputs, each with whether it was renamed.
+    std::vector<std::pair<std::string, bool>> moreOutputs{};
 };
 
 // Why a run stopped taking files before the end: the destination cannot take more outputs,

@@ -58,16 +58,14 @@ int main(int argc, char** argv) {
     ConsoleReporter reporter(options, stdout, stderr, ::isatty(STDERR_FILENO) == 1);
     std::unique_ptr<ConversionSteps> steps;
     try {
-        steps = MakeImageSteps(
-            options.scriptPath,
-            [&](const std::string& message) {
-                reporter.Problem(options.scriptPath + ": " + message);
-            },
-            // BMP holds no profile: its pixels must be sRGB, or their colours would shift.
-            {.autoOrient = options.autoOrient,
-             .toSrgb = options.toSrgb || options.format == OutputFormat::Bmp});
-    } catch (const std::exception& e) {
-        return UsageError("cannot read script '" + options.scriptPath + "': " + e.what());
+        steps =
+            MakeImageSteps(options.outputs,
+                           [&](const std::string& script, const std::string& message) {
+                               reporter.Problem(script + ": " + message);
+                           },
+                           {.autoOrient = options.autoOrient, .toSrgb = DecodedAsSrgb(options)});
+    } catch (const ScriptError& e) {
+        return UsageError("cannot read script '" + e.scriptPath + "': " + e.what());
     }
 
     TemporaryFiles temporaries;

@@ -360,6 +360,186 @@ TEST_F(ConversionRunTest, AFullOrReadOnlyDestinationStopsTheRunOtherWriteErrorsF
     }
 }
 
+OutputSpec Output(OutputFormat format, std::string folder, std::string pattern = "{name}") {
+    OutputSpec o;
+    o.format = format;
+    o.folder = std::move(folder);
+    o.namePattern = std::move(pattern);
+    return o;
+}
+
+TEST_F(ConversionRunTest, ReadsEachFileOnceForEveryOutputEachFilteredAndNamedOnItsOwn) {
+    WriteText(In() / "a.png", "FAKE 4 2 10 20 30");
+    WriteText(In() / "sub/b.png", "FAKEA 6 1 1 2 3");
+    WriteText(In() / "notes.txt", "no image");
+    ConverterOptions o = Options();
+    o.outputs = {Output(OutputFormat::Png, "full"), Output(OutputFormat::Bmp, "thumbs", "{name}-{w}")};
+    FakeSteps steps;
+    steps.halving = {1};
+    const RunSummary s = Run(o, steps);
+    EXPECT_EQ(steps.decodes, 2);
+    EXPECT_EQ(s.converted, 2u);
+    EXPECT_EQ(s.skipped, 1u);
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"full/a.png", "full/sub/b.png", "thumbs/a-2.bmp",
+                                                     "thumbs/sub/b-3.bmp"}));
+    EXPECT_EQ(ReadPngReference((Out() / "full/a.png").string()).width, 4);
+    EXPECT_EQ(ReadPngReference((Out() / "full/sub/b.png").string()).channels, 4);
+    EXPECT_EQ(ReadAll(Out() / "thumbs/a-2.bmp").size(), 54u + 2 * 8);  // 2 x 2, rows of 8 bytes
+    const FileOutcome& a = reporter->outcomes[(In() / "a.png").string()];
+    EXPECT_EQ(a.detail, (Out() / "full/a.png").string());
+    ASSERT_EQ(a.moreOutputs.size(), 1u);
+    EXPECT_EQ(a.moreOutputs[0].first, (Out() / "thumbs/a-2.bmp").string());
+}
+
+TEST_F(ConversionRunTest, AFailingOutputLeavesTheOthersWrittenAndIsNamedInTheReason) {
+    WriteText(In() / "a.png", "FAKE 2 2 1 2 3");
+    WriteText(In() / "b.png", "FAKE 2 2 1 2 3");
+    WriteText(Out() / "blocked", "a file where an output folder would go");
+    for (const bool waitForImage : {false, true}) {
+        SCOPED_TRACE(waitForImage);
+        const std::string pattern = waitForImage ? "{name}-{h}" : "{name}";
+        ConverterOptions o = Options();
+        o.outputs = {Output(OutputFormat::Png, "ok", pattern), Output(OutputFormat::Bmp, "", pattern),
+                     Output(OutputFormat::Png, "blocked", pattern)};
+        o.outputs[1].label = "thumbs";
+        FakeSteps steps;
+        steps.failing = {1};
+        const RunSummary s = Run(o, steps);
+        EXPECT_EQ(s.failed, 2u);
+        EXPECT_EQ(s.converted, 0u);
+        EXPECT_EQ(steps.decodes, 2);
+        const std::string reason = reporter->outcomes[(In() / "a.png").string()].detail;
+        EXPECT_EQ(reason.find("thumbs: Error during filtering!; output 3 (png): cannot create folder"),
+                  0u)
+            << reason;
+        EXPECT_EQ(Tree(Out()), waitForImage ? (std::vector<std::string>{"blocked", "ok/a-2.png",
+                                                                         "ok/a.png", "ok/b-2.png",
+                                                                         "ok/b.png"})
+                                            : (std::vector<std::string>{"blocked", "ok/a.png", "ok/b.png"}));
+    }
+}
+
+TEST_F(ConversionRunTest, OutputsSharingAFolderNeverTakeEachOthersNames) {
+    WriteText(In() / "a.png", "FAKE 3 1 0 0 0");
+    WriteText(In() / "a.jpg", "FAKE 4 1 0 0 0");
+    WriteText(In() / "a-2.gif", "FAKE 5 1 0 0 0");
+    for (const char* pattern : {"{name}", "a"}) {
+        SCOPED_TRACE(pattern);
+        fs::remove_all(Out());
+        ConverterOptions o = Options();
+        o.outputs = {Output(OutputFormat::Bmp, "", pattern), Output(OutputFormat::Bmp, "", pattern)};
+        const RunSummary s = Run(o);
+        EXPECT_EQ(s.converted, 3u);
+        EXPECT_EQ(Tree(Out()).size(), 6u);
+        // Conversion order: a-2.gif, a.jpg, a.png; each file's outputs in their order.
+        const std::vector<std::string> firsts =
+            std::string(pattern) == "a" ? std::vector<std::string>{"a", "a-3", "a-5"}
+                                        : std::vector<std::string>{"a-2", "a", "a-4"};
+        const char* inputs[] = {"a-2.gif", "a.jpg", "a.png"};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(reporter->outcomes[(In() / inputs[i]).string()].detail,
+                      (Out() / (firsts[i] + ".bmp")).string());
+        }
+    }
+}
+
+TEST_F(ConversionRunTest, NamesFromTheImageComeInConversionOrderWhateverTheWorkers) {
+    // Every file reaches the same name; the first is slow, so later ones finish before it.
+    for (int i = 0; i < 12; ++i) {
+        WriteText(In() / ("f" + std::to_string(10 + i) + ".png"),
+                  "FAKE " + std::to_string(1 + i % 3) + " 2 " + std::to_string(i) + " 0 0");
+    }
+    WriteText(In() / "broken.png", "FAKE-BROKEN");
+    std::map<std::string, std::string> first;
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(Out());
+        ConverterOptions o = Options();
+        o.jobs = jobs;
+        o.outputs = {Output(OutputFormat::Bmp, "", "{h}/x"), Output(OutputFormat::Bmp, "", "{h}/x")};
+        FakeSteps steps;
+        steps.slowName = "f10.png";
+        const RunSummary s = Run(o, steps);
+        EXPECT_EQ(s.converted, 12u);
+        EXPECT_EQ(s.failed, 1u);
+        std::map<std::string, std::string> files;
+        for (const auto& name : Tree(Out())) files[name] = ReadAll(Out() / name);
+        EXPECT_EQ(files.size(), 24u);
+        if (first.empty()) first = files;
+        EXPECT_EQ(files, first);
+    }
+    EXPECT_EQ(static_cast<uint8_t>(first["2/x.bmp"][56]), 0);  // red of f10, the first file
+    EXPECT_EQ(static_cast<uint8_t>(first["2/x-24.bmp"][56]), 11);
+}
+
+TEST_F(ConversionRunTest, SkipsExistingOutputsOneByOne) {
+    WriteText(In() / "a.png", "FAKE 1 1 0 0 0");
+    WriteText(In() / "b.png", "FAKE 1 1 0 0 0");
+    // Names planned before reading, and names that wait for the image.
+    for (const std::string suffix : {"", "1"}) {
+        SCOPED_TRACE(suffix);
+        for (const char* name : {"a.bmp", "a.png", "b.png"}) {
+            const fs::path path(name);
+            WriteText(Out() / (path.stem().string() + suffix + path.extension().string()), "earlier");
+        }
+        const std::string pattern = suffix.empty() ? "{name}" : "{name}{w}";
+        ConverterOptions o = Options();
+        o.skipExisting = true;
+        o.outputs = {Output(OutputFormat::Bmp, "", pattern), Output(OutputFormat::Png, "", pattern)};
+        const RunSummary s = Run(o);
+        EXPECT_EQ(s.skipped, 1u);
+        EXPECT_EQ(s.converted, 1u);
+        EXPECT_EQ(reporter->outcomes[(In() / "a.png").string()].detail,
+                  "output exists: " + (Out() / ("a" + suffix + ".bmp")).string() + ", " +
+                      (Out() / ("a" + suffix + ".png")).string());
+        EXPECT_EQ(reporter->outcomes[(In() / "b.png").string()].detail,
+                  (Out() / ("b" + suffix + ".bmp")).string());
+        EXPECT_EQ(ReadAll(Out() / ("b" + suffix + ".png")), "earlier");
+    }
+}
+
+TEST_F(ConversionRunTest, ADryRunReadsOnlyWhenANameNeedsTheImage) {
+    WriteText(In() / "a.png", "FAKE 4 3 0 0 0");
+    for (const char* pattern : {"{name}", "{name}-{w}x{h}"}) {
+        SCOPED_TRACE(pattern);
+        ConverterOptions o = Options();
+        o.dryRun = true;
+        o.namePattern = pattern;
+        FakeSteps steps;
+        steps.halving = {0};
+        const RunSummary s = Run(o, steps);
+        EXPECT_EQ(s.converted, 1u);
+        EXPECT_FALSE(fs::exists(Out()));
+        const bool reads = std::string(pattern) != "{name}";
+        EXPECT_EQ(steps.decodes, reads ? 1 : 0);
+        EXPECT_EQ(reporter->outcomes[(In() / "a.png").string()].detail,
+                  (Out() / (reads ? "a-2x3.bmp" : "a.bmp")).string());
+    }
+}
+
+TEST_F(ConversionRunTest, SharesNumberAndNameTheirFilesAsOneRun) {
+    for (int i = 0; i < 20; ++i) {
+        WriteText(In() / ("d" + std::to_string(i % 3)) / ("p" + std::to_string(i % 5) + ".png"),
+                  i % 7 == 3 ? "not an image" : "FAKE 1 1 " + std::to_string(i) + " 0 0");
+    }
+    for (const char* pattern : {"{n:3}-{name}", "{folder}/{name}", "{name}-{w}", "x"}) {
+        SCOPED_TRACE(pattern);
+        std::map<std::string, std::string> whole;
+        ConverterOptions o = Options();
+        o.preserveStructure = false;
+        o.outputs = {Output(OutputFormat::Bmp, "", pattern), Output(OutputFormat::Bmp, "b", "{name}")};
+        fs::remove_all(Out());
+        Run(o);
+        for (const auto& name : Tree(Out())) whole[name] = ReadAll(Out() / name);
+        fs::remove_all(Out());
+        o.shardCount = 3;
+        for (o.shardIndex = 1; o.shardIndex <= 3; ++o.shardIndex) Run(o);
+        std::map<std::string, std::string> shared;
+        for (const auto& name : Tree(Out())) shared[name] = ReadAll(Out() / name);
+        EXPECT_EQ(shared, whole);
+    }
+}
+
 TEST(TemporaryFiles, StopRemovesUnpublishedFilesAndRefusesMore) {
     TempFolder dir;
     TemporaryFiles temporaries;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,11 +17,16 @@
 //   "FAKE w h r g b"       an opaque w x h image of one colour ("FAKEA ..." has alpha 128)
 //   "FAKE-BROKEN"          recognised, but reading it fails
 // Anything else is no image. The stand-in filter exchanges red and blue like FILTER_FLIP_RGB,
-// or fails when constructed to.
+// or fails when constructed to; outputs listed in halving run a filter that halves the width
+// instead, and those in failing fail. decodes counts the reads.
 class FakeSteps : public ConversionSteps {
 public:
     explicit FakeSteps(bool filters = false, bool failFilter = false, int delayMs = 0)
         : m_Filters(filters), m_FailFilter(failFilter), m_DelayMs(delayMs) {}
+
+    std::set<size_t> halving, failing;
+    std::string slowName;  // a file whose read takes 50 ms
+    mutable std::atomic<int> decodes{0};
 
     Kind Recognise(const std::string& path) const override {
         std::ifstream in(path);
@@ -29,6 +37,10 @@ public:
     }
 
     std::string Decode(const std::string& path, PLAnyBmp& bmp, ReadExtras&) const override {
+        ++decodes;
+        if (!slowName.empty() && path.ends_with(slowName)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         if (m_DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_DelayMs));
         std::ifstream in(path);
         if (!in) throw PLTextException(PL_ERR_FILE_NOT_FOUND, "Opening " + path + " failed");
@@ -53,12 +65,23 @@ public:
         return {};
     }
 
-    bool HasFilters() const override { return m_Filters; }
+    bool HasFilters(size_t output) const override {
+        return m_Filters || halving.count(output) > 0 || failing.count(output) > 0;
+    }
 
-    bool Filter(PLAnyBmp& bmp, std::string& error) const override {
-        if (m_FailFilter) {
+    bool Filter(size_t output, PLAnyBmp& bmp, std::string& error) const override {
+        if (m_FailFilter || failing.count(output) > 0) {
             error = "Error during filtering!";
             return false;
+        }
+        if (halving.count(output) > 0) {
+            PLAnyBmp half;
+            half.Allocate(std::max(1, bmp.Width() / 2), bmp.Height(), bmp.Format());
+            for (int y = 0; y < bmp.Height(); ++y) {
+                std::copy_n(bmp.Rows()[y], 4 * half.Width(), half.Rows()[y]);
+            }
+            bmp.CopyFrom(half);
+            return true;
         }
         for (int y = 0; y < bmp.Height(); ++y) {
             for (int x = 0; x < bmp.Width(); ++x) std::swap(bmp.Rows()[y][4 * x], bmp.Rows()[y][4 * x + 2]);

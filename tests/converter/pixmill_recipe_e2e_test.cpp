@@ -147,10 +147,16 @@ TEST_F(RecipeRun, ADryRunListsEveryOutputAndWritesNothing) {
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
     EXPECT_FALSE(fs::exists(Out("out")));
     std::set<std::string> planned;
+    // One line per input: its path, then each output's, tab-separated.
     for (const std::string& line : Lines(dry.out)) {
-        const size_t tab = line.find('\t');
-        ASSERT_NE(tab, std::string::npos) << line;
-        planned.insert(fs::path(line.substr(tab + 1)).lexically_normal().string());
+        std::istringstream fields(line);
+        std::string field;
+        ASSERT_TRUE(std::getline(fields, field, '\t')) << line;
+        int outputs = 0;
+        for (; std::getline(fields, field, '\t'); ++outputs) {
+            planned.insert(fs::path(field).lexically_normal().string());
+        }
+        EXPECT_EQ(outputs, 3) << line;
     }
     ASSERT_EQ(Pixmill({In().string(), Out("out").string(), "--recipe", Recipe()}).exitCode, 0);
     std::set<std::string> written;
@@ -173,3 +179,19 @@ TEST_F(RecipeRun, AWrongRecipeIsAUsageErrorBeforeAnythingIsWritten) {
 }
 
 }  // namespace
+
+// BMP holds no profile, so its output gets sRGB pixels while the PNG beside it keeps the
+// photo's own pixels and profile: each must be what its single run writes.
+TEST_F(RecipeRun, ABmpOutputBesideAProfiledOneGetsItsOwnSrgbPixels) {
+    const fs::path photos = Out("photos");
+    fs::create_directories(photos);
+    fs::copy_file(fs::path(PIXMILL_METADATA_DATA) / "photo.jpg", photos / "photo.jpg");
+    WriteText(Recipes() / "bmp_png.toml", "[[output]]\nformat = \"bmp\"\n\n[[output]]\nformat = \"png\"\n");
+    const ProcessResult r = Pixmill({photos.string(), Out("recipe").string(), "--recipe",
+                                     (Recipes() / "bmp_png.toml").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(Pixmill({photos.string(), Out("single").string(), "-bmp"}).exitCode, 0);
+    ASSERT_EQ(Pixmill({photos.string(), Out("single").string(), "-png"}).exitCode, 0);
+    ExpectSameFiles(Out("recipe"), Out("single"));
+    EXPECT_FALSE(ReadAll(Out("recipe") / "photo.bmp").empty());
+}
