@@ -148,14 +148,14 @@ void ConsoleReporter::Finished(const RunSummary& s) {
     if (m_DryRun) std::fflush(m_Out);
     if (m_Lines) {
         std::fprintf(m_Out, "summary\t%zu\t%zu\t%zu\t%zu\t%.2f\n", s.converted, s.skipped, s.failed,
-                     s.renamed.size(), s.seconds);
+                     s.RenamedFiles(), s.seconds);
         std::fflush(m_Out);
     }
     if (m_Quiet) return;
     if (m_DryRun) {
         std::fprintf(m_Err,
                      "pixmill: dry run: %zu to convert, %zu skipped, %zu failed, %zu renamed\n",
-                     s.converted, s.skipped, s.failed, s.renamed.size());
+                     s.converted, s.skipped, s.failed, s.RenamedFiles());
         std::fflush(m_Err);
         return;
     }
@@ -164,6 +164,6 @@ void ConsoleReporter::Finished(const RunSummary& s) {
                      output.c_str());
     }
     std::fprintf(m_Err, "pixmill: %zu converted, %zu skipped, %zu failed, %zu renamed in %.1f s\n",
-                 s.converted, s.skipped, s.failed, s.renamed.size(), s.seconds);
+                 s.converted, s.skipped, s.failed, s.RenamedFiles(), s.seconds);
     std::fflush(m_Err);
 }

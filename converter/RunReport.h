@@ -35,6 +35,16 @@ struct RunSummary {
     double seconds = 0;
     RunStop stop = RunStop::None;
     std::string stopError;  // the system's text for the error that stopped the run
+
+    // The inputs with a renamed output: counts are per input, however many outputs each has
+    // (a file's renamed outputs follow one another in renamed).
+    size_t RenamedFiles() const {
+        size_t files = 0;
+        for (size_t i = 0; i < renamed.size(); ++i) {
+            if (i == 0 || renamed[i].first != renamed[i - 1].first) ++files;
+        }
+        return files;
+    }
 };
 
 // Where a run tells what happens. Called from worker threads: implementations serialise.

@@ -195,3 +195,17 @@ TEST_F(RecipeRun, ABmpOutputBesideAProfiledOneGetsItsOwnSrgbPixels) {
     ExpectSameFiles(Out("recipe"), Out("single"));
     EXPECT_FALSE(ReadAll(Out("recipe") / "photo.bmp").empty());
 }
+
+// -nopres puts every file in the outputs' own folders; a clash renames each output of the later
+// file, and the summary counts the file once.
+TEST_F(RecipeRun, FlatOutputsRenameEveryOutputOfAClashingFile) {
+    fs::copy_file(In() / "a.jpg", In() / "trip" / "a.jpg");
+    const ProcessResult r =
+        RunProcess({PIXMILL_EXE, In().string(), Out("flat").string(), "--recipe", Recipe(), "-nopres"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* file : {"a.jpg", "a-2.jpg", "thumbs/a.webp", "thumbs/a-2.webp", "archive/a.png",
+                             "archive/a-2.png", "thumbs/c.webp"}) {
+        EXPECT_TRUE(fs::exists(Out("flat") / file)) << file;
+    }
+    EXPECT_NE(r.err.find("5 converted, 0 skipped, 0 failed, 1 renamed"), std::string::npos) << r.err;
+}
