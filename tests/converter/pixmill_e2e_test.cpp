@@ -722,7 +722,9 @@ TEST_F(PixmillRun, TurnedPhotoSaysSoInItsExif) {
             EXPECT_EQ(f.orientation, c.orientation);
             EXPECT_EQ(f.make, "Pixmill Cameras");
             // TIFF keeps no thumbnail; its Exif directory holds the size.
-            if (std::string(format) != "-tif") EXPECT_EQ(f.thumbnail, c.thumbnail);
+            if (std::string(format) != "-tif") {
+                EXPECT_EQ(f.thumbnail, c.thumbnail);
+            }
             EXPECT_EQ(f.pixelX, c.pixelX);
             EXPECT_EQ(f.pixelY, c.pixelY);
         }
