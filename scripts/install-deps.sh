@@ -25,6 +25,7 @@ packages=(
   libraw-dev
   libwebp-dev
   libjxl-dev
+  libjxl-tools
   webp
   libheif-dev
   libheif-examples
