@@ -59,12 +59,11 @@ struct NclxFree {
     void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
 };
 
-// libheif hands the file over in pieces; they are gathered here, never thrown through it.
-heif_error Gather(heif_context*, const void* data, size_t size, void* userdata) {
-    auto* bytes = static_cast<std::vector<uint8_t>*>(userdata);
+// libheif hands the file over in pieces; they go straight to the sink, whose failures are
+// reported by Finish, never thrown through libheif.
+heif_error WriteToSink(heif_context*, const void* data, size_t size, void* userdata) {
     try {
-        const auto* p = static_cast<const uint8_t*>(data);
-        bytes->insert(bytes->end(), p, p + size);
+        static_cast<PLFileSink*>(userdata)->Write(data, size);
     } catch (const std::bad_alloc&) {
         return {heif_error_Encoding_error, heif_suberror_Cannot_write_output_data, "out of memory"};
     }
@@ -198,9 +197,7 @@ void PLHEIFEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
                                             static_cast<int>(metadata.xmp.size())));
     }
 
-    std::vector<uint8_t> file;
-    heif_writer writer{1, Gather};
-    check(heif_context_write(context.get(), &writer, &file));
-    sink.Write(file.data(), file.size());
+    heif_writer writer{1, WriteToSink};
+    check(heif_context_write(context.get(), &writer, &sink));
     sink.Finish();
 }

@@ -153,21 +153,21 @@ void PLJXLEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     const JxlPixelFormat format{static_cast<uint32_t>(channels), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN,
                                 0};
     Check(JxlEncoderAddImageFrame(settings, &format, pixels.data(), pixels.size()), "the image");
+    // libjxl has taken its own copy; ours would only add to the encoder's peak.
+    pixels = {};
     JxlEncoderCloseInput(enc);
 
-    std::vector<uint8_t> written(64 * 1024);
-    uint8_t* next = written.data();
-    size_t room = written.size();
+    // The file goes to the sink piece by piece rather than gathered whole.
+    std::vector<uint8_t> piece(64 * 1024);
     for (;;) {
+        uint8_t* next = piece.data();
+        size_t room = piece.size();
         const JxlEncoderStatus status = JxlEncoderProcessOutput(enc, &next, &room);
+        if (status != JXL_ENC_SUCCESS && status != JXL_ENC_NEED_MORE_OUTPUT) {
+            Fail("encoding failed");
+        }
+        sink.Write(piece.data(), static_cast<size_t>(next - piece.data()));
         if (status == JXL_ENC_SUCCESS) break;
-        if (status != JXL_ENC_NEED_MORE_OUTPUT) Fail("encoding failed");
-        const size_t used = static_cast<size_t>(next - written.data());
-        written.resize(written.size() * 2);
-        next = written.data() + used;
-        room = written.size() - used;
     }
-    pixels = {};
-    sink.Write(written.data(), static_cast<size_t>(next - written.data()));
     sink.Finish();
 }
