@@ -73,9 +73,10 @@ heif_error WriteToSink(heif_context*, const void* data, size_t size, void* userd
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
-// x265 keeps a copy of its parameters for every encoder opened and never frees it (about
-// 1 KiB per HEIC file); libheif cannot reach it. Leak checking leaves x265's own blocks out,
-// in every program that links this writer.
+// x265 keeps a copy of its parameters for every encoder opened and never frees it (1168 bytes
+// per HEIC file); libheif cannot reach it. libheif opens a new x265 encoder for every picture
+// even when one libheif encoder is reused, so keeping encoders per thread would not help. Leak
+// checking leaves x265's own blocks out, in every program that links this writer.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libx265.so\n";
 }
