@@ -4,6 +4,7 @@
 #include <jxl/decode_cxx.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,9 +30,15 @@ bool IsSrgb(const JxlColorEncoding& c) {
 struct PLJXLDecoder::State {
     JxlDecoderPtr dec = JxlDecoderMake(nullptr);
     JxlBasicInfo info{};
-    // The input is declared complete only once libjxl asks for more: an error after that
-    // means the file ended early, one before it that the file is malformed.
+    // The whole file is handed over at once, so libjxl asking for more means it ended early,
+    // except after the image where only closing the input tells it where the last box ends.
+    // Closing is kept to those cases because libjxl reports the shortfall on stderr.
+    size_t inputSize = 0;
+    bool imageDone = false;
     bool inputClosed = false;
+    // Where the current box ends, from the sizes of the boxes so far; unbounded runs to the end.
+    uint64_t boxEnd = 0;
+    bool boxUnbounded = false;
 
     // The metadata box being received.
     BoxKind boxKind = BoxKind::None;
@@ -80,16 +87,29 @@ int PLJXLDecoder::Advance(int until, const char* stage) {
                 if (m_State->inputClosed) raiseEndOfFile();
                 raiseError(PL_ERR_FORMAT_UNKNOWN,
                            std::string("JPEG XL decoder: libjxl refused the ") + stage + ".");
-            case JXL_DEC_NEED_MORE_INPUT:
-                if (m_State->inputClosed) raiseEndOfFile();
-                // Boxes at the end are complete only once the input is.
+            case JXL_DEC_NEED_MORE_INPUT: {
+                const State* s = m_State.get();
+                if (s->inputClosed || !s->imageDone ||
+                    !(s->boxUnbounded || s->boxEnd == s->inputSize)) {
+                    raiseEndOfFile();
+                }
                 JxlDecoderCloseInput(dec);
                 m_State->inputClosed = true;
                 continue;
-            case JXL_DEC_BOX:
+            }
+            case JXL_DEC_BOX: {
+                State* s = m_State.get();
+                uint64_t raw = 0;
+                if (JxlDecoderGetBoxSizeRaw(dec, &raw) != JXL_DEC_SUCCESS) {
+                    raiseError(PL_ERR_INTERNAL, "JPEG XL decoder: no size for a box.");
+                }
+                s->boxUnbounded = raw == 0;
+                // Saturates: a box claiming more than the file is simply never complete.
+                s->boxEnd = raw > UINT64_MAX - s->boxEnd ? UINT64_MAX : s->boxEnd + raw;
                 EndBox();
                 BeginBox();
                 continue;
+            }
             case JXL_DEC_BOX_NEED_MORE_OUTPUT: {
                 State* s = m_State.get();
                 if (s->boxKind == BoxKind::None) {
@@ -115,6 +135,7 @@ int PLJXLDecoder::Advance(int until, const char* stage) {
                 EndBox();
                 return status;
             default:
+                if (status == JXL_DEC_FULL_IMAGE) m_State->imageDone = true;
                 if (status & until) return status;
                 if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
                     raiseError(PL_ERR_INTERNAL, "JPEG XL decoder: no place for the pixels.");
@@ -211,6 +232,7 @@ PLBmpInfo PLJXLDecoder::ReadHeader(PLDataSource& source) {
     State* s = m_State.get();
     JxlDecoder* dec = s->dec.get();
     if (!dec) raiseError(PL_ERR_NO_MEMORY, "JPEG XL decoder: out of memory.");
+    s->inputSize = source.GetRemaining();
 
     // Orientation is left to the caller, as for every format; alpha comes out straight.
     if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |

@@ -7,7 +7,7 @@
 struct ConverterRequest {
     std::string source;        // the selected source folder
     std::string destination;   // the selected destination folder
-    std::string outputFormat;  // the chosen entry: a label of kOutputFormats, "BMP" to "WebP"
+    std::string outputFormat;  // the chosen entry: a label of kOutputFormats, "BMP" to "JPEG XL"
 
     bool inputFormatGiven = false;  // "Specify Input format"
     std::string inputFormat;        // as typed; used only when given

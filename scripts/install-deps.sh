@@ -26,6 +26,7 @@ packages=(
   libwebp-dev
   libjxl-dev
   libtomlplusplus-dev
+  libjxl-tools
   webp
   libheif-dev
   libheif-examples

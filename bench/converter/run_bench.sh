@@ -50,6 +50,10 @@ declare -A T5_COMMAND=([webp]='cwebp -quiet -q %Q "$0" -o "$1"')
 T5_TOOL[avif]=avifenc
 T5_PACKAGE[avif]=libavif-bin
 T5_COMMAND[avif]='q=$(((100 - %Q) * 63 / 99)); avifenc -s 8 -j 1 --min $q --max $q "$0" "$1" >/dev/null'
+# HEIC: heif-enc through the same libheif and x265, at the HEIC writer's preset.
+T5_TOOL[heic]=heif-enc
+T5_PACKAGE[heic]=libheif-examples
+T5_COMMAND[heic]='heif-enc -q %Q -p preset=fast "$0" -o "$1" >/dev/null 2>&1'
 # cjxl re-encodes the JPEG's pixels (-j 0) rather than transcoding its coefficients.
 T5_TOOL[jxl]=cjxl
 T5_PACKAGE[jxl]=libjxl-tools

@@ -59,12 +59,11 @@ struct NclxFree {
     void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
 };
 
-// libheif hands the file over in pieces; they are gathered here, never thrown through it.
-heif_error Gather(heif_context*, const void* data, size_t size, void* userdata) {
-    auto* bytes = static_cast<std::vector<uint8_t>*>(userdata);
+// libheif hands the file over in pieces; they go straight to the sink, whose failures are
+// reported by Finish, never thrown through libheif.
+heif_error WriteToSink(heif_context*, const void* data, size_t size, void* userdata) {
     try {
-        const auto* p = static_cast<const uint8_t*>(data);
-        bytes->insert(bytes->end(), p, p + size);
+        static_cast<PLFileSink*>(userdata)->Write(data, size);
     } catch (const std::bad_alloc&) {
         return {heif_error_Encoding_error, heif_suberror_Cannot_write_output_data, "out of memory"};
     }
@@ -74,9 +73,10 @@ heif_error Gather(heif_context*, const void* data, size_t size, void* userdata) 
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
-// x265 keeps a copy of its parameters for every encoder opened and never frees it (about
-// 1 KiB per HEIC file); libheif cannot reach it. Leak checking leaves x265's own blocks out,
-// in every program that links this writer.
+// x265 keeps a copy of its parameters for every encoder opened and never frees it (1168 bytes
+// per HEIC file); libheif cannot reach it. libheif opens a new x265 encoder for every picture
+// even when one libheif encoder is reused, so keeping encoders per thread would not help. Leak
+// checking leaves x265's own blocks out, in every program that links this writer.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libx265.so\n";
 }
@@ -198,9 +198,7 @@ void PLHEIFEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
                                             static_cast<int>(metadata.xmp.size())));
     }
 
-    std::vector<uint8_t> file;
-    heif_writer writer{1, Gather};
-    check(heif_context_write(context.get(), &writer, &file));
-    sink.Write(file.data(), file.size());
+    heif_writer writer{1, WriteToSink};
+    check(heif_context_write(context.get(), &writer, &sink));
     sink.Finish();
 }

@@ -4,7 +4,7 @@
 #include <jxl/encode_cxx.h>
 
 #include <algorithm>
-#include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,8 +23,15 @@ namespace {
 constexpr int kLossyEffort = 5;
 constexpr int kLosslessEffort = 3;
 
-// The largest distance libjxl takes.
-constexpr float kMaxDistance = 25.0f;
+// --quality against libjxl's distance of the same mean SSIM as JPEG at that quality, at the
+// effort above, measured by bench/converter/jxl_quality_mapping.sh from 30 to 95; straight lines
+// between the points. 1 gives libjxl's largest distance, 100 its smallest lossy one.
+struct QualityPoint {
+    int jpeg;
+    float distance;
+};
+constexpr QualityPoint kDistancePoints[] = {{1, 25.0f},  {30, 3.84f}, {50, 2.32f}, {70, 1.65f},
+                                            {80, 1.49f}, {90, 1.17f}, {95, 0.70f}, {100, 0.1f}};
 
 [[noreturn]] void Fail(const std::string& reason) {
     throw PLTextException(PL_ERR_FORMAT_NOT_SUPPORTED, "JPEG XL encoder: " + reason + ".");
@@ -44,9 +51,16 @@ PLJXLEncoder::PLJXLEncoder(int quality, bool lossless, bool withAlpha)
 }
 
 float PLJXLEncoder::JxlDistance(int quality) {
-    if (quality >= 30) return 0.1f + static_cast<float>(100 - quality) * 0.09f;
-    const float distance = 6.4f + std::pow(2.5f, static_cast<float>(30 - quality) / 5.0f) / 6.25f;
-    return std::min(distance, kMaxDistance);
+    for (size_t i = 1; i < std::size(kDistancePoints); ++i) {
+        const QualityPoint& low = kDistancePoints[i - 1];
+        const QualityPoint& high = kDistancePoints[i];
+        if (quality <= high.jpeg) {
+            const float f =
+                static_cast<float>(quality - low.jpeg) / static_cast<float>(high.jpeg - low.jpeg);
+            return low.distance + f * (high.distance - low.distance);
+        }
+    }
+    return kDistancePoints[std::size(kDistancePoints) - 1].distance;
 }
 
 void PLJXLEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
@@ -139,21 +153,21 @@ void PLJXLEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
     const JxlPixelFormat format{static_cast<uint32_t>(channels), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN,
                                 0};
     Check(JxlEncoderAddImageFrame(settings, &format, pixels.data(), pixels.size()), "the image");
+    // libjxl has taken its own copy; ours would only add to the encoder's peak.
+    pixels = {};
     JxlEncoderCloseInput(enc);
 
-    std::vector<uint8_t> written(64 * 1024);
-    uint8_t* next = written.data();
-    size_t room = written.size();
+    // The file goes to the sink piece by piece rather than gathered whole.
+    std::vector<uint8_t> piece(64 * 1024);
     for (;;) {
+        uint8_t* next = piece.data();
+        size_t room = piece.size();
         const JxlEncoderStatus status = JxlEncoderProcessOutput(enc, &next, &room);
+        if (status != JXL_ENC_SUCCESS && status != JXL_ENC_NEED_MORE_OUTPUT) {
+            Fail("encoding failed");
+        }
+        sink.Write(piece.data(), static_cast<size_t>(next - piece.data()));
         if (status == JXL_ENC_SUCCESS) break;
-        if (status != JXL_ENC_NEED_MORE_OUTPUT) Fail("encoding failed");
-        const size_t used = static_cast<size_t>(next - written.data());
-        written.resize(written.size() * 2);
-        next = written.data() + used;
-        room = written.size() - used;
     }
-    pixels = {};
-    sink.Write(written.data(), static_cast<size_t>(next - written.data()));
     sink.Finish();
 }

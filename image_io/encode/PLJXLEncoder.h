@@ -16,10 +16,10 @@ public:
 
     void Encode(const PLBmpBase& bmp, PLFileSink& sink) const override;
 
-    // libjxl's distance for the converter's --quality (1 to 100, as for JPEG): the mapping
-    // libjxl's own tools use to approximate libjpeg's scale. 90 gives 1 ("visually lossless"),
-    // 100 gives 0.1 (lossy still: exact is --lossless); each step below 30 grows faster, up to
-    // libjxl's largest, 25, from 4 down.
+    // libjxl's distance for the converter's --quality (1 to 100, as for JPEG): the distance
+    // whose files are as close to the source (mean SSIM) as JPEG's at that quality, measured
+    // from 30 to 95 (90 gives 1.17), straight lines between; 1 gives libjxl's largest, 25, and
+    // 100 gives 0.1 (lossy still: exact is --lossless).
     static float JxlDistance(int quality);
 
 private:

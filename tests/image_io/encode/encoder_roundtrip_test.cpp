@@ -1,17 +1,21 @@
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "PLBmpEncoder.h"
+#include "PLHEIFEncoder.h"
 #include "PLJPEGEncoder.h"
+#include "PLJXLEncoder.h"
 #include "PLPNGEncoder.h"
 #include "PLTIFFEncoder.h"
 #include "PLTextException.h"
+#include "PLWEBPEncoder.h"
 #include "encoder_test_support.h"
 #include "reference_readers.h"
 
@@ -29,7 +33,8 @@ void ExpectExactPixels(const PLBmpBase& bmp, const DecodedImage& image, bool wit
     for (int y = 0; y < bmp.Height(); ++y) {
         for (int x = 0; x < bmp.Width(); ++x) {
             const uint8_t* want = BgraAt(bmp, x, y);
-            const uint8_t* got = &image.pixels[(static_cast<size_t>(y) * image.width + x) * image.channels];
+            const uint8_t* got =
+                &image.pixels[(static_cast<size_t>(y) * image.width + x) * image.channels];
             ASSERT_EQ(got[0], want[2]) << "red at " << x << "," << y;
             ASSERT_EQ(got[1], want[1]) << "green at " << x << "," << y;
             ASSERT_EQ(got[2], want[0]) << "blue at " << x << "," << y;
@@ -44,8 +49,8 @@ struct LosslessCase {
     const char* name;
     int width, height;
     bool withAlpha;
-    size_t pieceLimit;  // 0: a piece per row
-    bool source24 = false;   // an "R8G8B8" bitmap in place of a 32-bit one
+    size_t pieceLimit;      // 0: a piece per row
+    bool source24 = false;  // an "R8G8B8" bitmap in place of a 32-bit one
 };
 
 void FillCase(PLAnyBmp& bmp, const LosslessCase& c) {
@@ -56,7 +61,9 @@ void FillCase(PLAnyBmp& bmp, const LosslessCase& c) {
     }
 }
 
-void PrintTo(const LosslessCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LosslessCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PngRoundTrip : public ::testing::TestWithParam<LosslessCase> {};
 
@@ -97,14 +104,14 @@ TEST_P(TiffRoundTrip, ReadsBackExactlyWithLzwAndDifferencing) {
     ExpectExactPixels(bmp, image, c.withAlpha && !c.source24);
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, TiffRoundTrip,
-                         ::testing::Values(LosslessCase{"rgb", 97, 61, false, 0},
-                                           LosslessCase{"rgba", 97, 61, true, 0},
-                                           LosslessCase{"many_strips", 700, 120, false, 0},
-                                           LosslessCase{"one_pixel", 1, 1, true, 0},
-                                           LosslessCase{"bgr24", 97, 61, false, 0, true},
-                                           LosslessCase{"bgr24_asked_for_alpha", 20, 9, true, 0, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, TiffRoundTrip,
+    ::testing::Values(LosslessCase{"rgb", 97, 61, false, 0}, LosslessCase{"rgba", 97, 61, true, 0},
+                      LosslessCase{"many_strips", 700, 120, false, 0},
+                      LosslessCase{"one_pixel", 1, 1, true, 0},
+                      LosslessCase{"bgr24", 97, 61, false, 0, true},
+                      LosslessCase{"bgr24_asked_for_alpha", 20, 9, true, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegEncoder, BaselineFourTwoZeroWithinTolerance) {
     for (const PLPixelFormat& format : {PLPixelFormat::X8R8G8B8, PLPixelFormat::R8G8B8}) {
@@ -169,7 +176,8 @@ TEST(BmpEncoder, WritesBottomUpPaddedTwentyFourBit) {
     const std::vector<uint8_t> file = ReadBytes(path);
     ASSERT_EQ(file.size(), 54u + 16 * 3);
     auto le32 = [&](size_t at) {
-        return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | static_cast<uint32_t>(file[at + 3]) << 24;
+        return file[at] | file[at + 1] << 8 | file[at + 2] << 16 |
+               static_cast<uint32_t>(file[at + 3]) << 24;
     };
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
@@ -249,10 +257,9 @@ TEST(Encoders, RejectBitmapsWithoutBytesBlueGreenRed) {
     const PLJPEGEncoder jpeg;
     const PLTIFFEncoder tiff;
     const PLBmpEncoder bmpEncoder;
-    for (const PLPicEncoder* encoder : {static_cast<const PLPicEncoder*>(&png),
-                                        static_cast<const PLPicEncoder*>(&jpeg),
-                                        static_cast<const PLPicEncoder*>(&tiff),
-                                        static_cast<const PLPicEncoder*>(&bmpEncoder)}) {
+    for (const PLPicEncoder* encoder :
+         {static_cast<const PLPicEncoder*>(&png), static_cast<const PLPicEncoder*>(&jpeg),
+          static_cast<const PLPicEncoder*>(&tiff), static_cast<const PLPicEncoder*>(&bmpEncoder)}) {
         try {
             EncodeToFile(*encoder, grey, dir.File("grey"));
             ADD_FAILURE() << "no exception";
@@ -271,19 +278,26 @@ TEST(Encoders, ReportAFullDisk) {
     const PLJPEGEncoder jpeg;
     const PLTIFFEncoder tiff;
     const PLBmpEncoder bmpEncoder;
-    for (const PLPicEncoder* encoder : {static_cast<const PLPicEncoder*>(&png),
-                                        static_cast<const PLPicEncoder*>(&jpeg),
-                                        static_cast<const PLPicEncoder*>(&tiff),
-                                        static_cast<const PLPicEncoder*>(&bmpEncoder)}) {
-        PLFileSink sink(fd);
-        try {
-            encoder->Encode(bmp, sink);
-            ADD_FAILURE() << "no exception";
-        } catch (const PLTextException& e) {
-            EXPECT_EQ(e.Code(), PL_ERR_ACCESS);
-            EXPECT_NE(e.Text().find("No space left on device"), std::string::npos) << e.Text();
+    const PLWEBPEncoder webp;
+    const PLJXLEncoder jxl;
+    const PLHEIFEncoder avif(PLHEIFEncoder::Codec::Av1);
+    const PLHEIFEncoder heic(PLHEIFEncoder::Codec::Hevc);
+    const PLPicEncoder* encoders[] = {&png, &jpeg, &tiff, &bmpEncoder, &webp, &jxl, &avif, &heic};
+    for (size_t i = 0; i < std::size(encoders); ++i) {
+        // A small buffer makes the writes fail while the codec is still handing over pieces.
+        for (const size_t bufferBytes : {size_t{256 * 1024}, size_t{64}}) {
+            SCOPED_TRACE("encoder " + std::to_string(i) + ", buffer " +
+                         std::to_string(bufferBytes));
+            PLFileSink sink(fd, bufferBytes);
+            try {
+                encoders[i]->Encode(bmp, sink);
+                ADD_FAILURE() << "no exception";
+            } catch (const PLTextException& e) {
+                EXPECT_EQ(e.Code(), PL_ERR_ACCESS);
+                EXPECT_NE(e.Text().find("No space left on device"), std::string::npos) << e.Text();
+            }
+            EXPECT_EQ(sink.Error(), ENOSPC);  // what the converter tells a full disk by
         }
-        EXPECT_EQ(sink.Error(), ENOSPC);  // what the converter tells a full disk by
     }
     ::close(fd);
 }

@@ -158,11 +158,13 @@ TEST(JxlWriter, HigherQualityGivesLargerFilesAndCloserPixels) {
 }
 
 TEST(JxlWriter, QualityMapsOntoDistanceFallingSteadily) {
-    EXPECT_FLOAT_EQ(PLJXLEncoder::JxlDistance(90), 1.0f);
+    // Measured points, the ends, and halfway between two points.
+    EXPECT_FLOAT_EQ(PLJXLEncoder::JxlDistance(90), 1.17f);
+    EXPECT_FLOAT_EQ(PLJXLEncoder::JxlDistance(30), 3.84f);
     EXPECT_FLOAT_EQ(PLJXLEncoder::JxlDistance(100), 0.1f);
     EXPECT_FLOAT_EQ(PLJXLEncoder::JxlDistance(1), 25.0f);  // libjxl's largest
-    EXPECT_FLOAT_EQ(PLJXLEncoder::JxlDistance(4), 25.0f);
-    for (int q = 5; q <= 100; ++q) {
+    EXPECT_FLOAT_EQ(PLJXLEncoder::JxlDistance(85), (1.49f + 1.17f) / 2);
+    for (int q = 2; q <= 100; ++q) {
         EXPECT_LT(PLJXLEncoder::JxlDistance(q), PLJXLEncoder::JxlDistance(q - 1)) << q;
     }
 }
