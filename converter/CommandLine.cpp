@@ -444,8 +444,9 @@ a tab, a line feed or a backslash inside a field is written as \t, \n or \\:
                                            (with --shard, the share's files)
   file<TAB>DONE<TAB>OUTCOME<TAB>SOURCE<TAB>DETAIL
                                            one per file as it finishes; OUTCOME is converted
-                                           (DETAIL: the output path), skipped or failed
-                                           (DETAIL: the reason)
+                                           (DETAIL: the output path; with a recipe, each
+                                           further output's path follows as a field),
+                                           skipped or failed (DETAIL: the reason)
   stopped<TAB>REASON<TAB>ERROR             once, when the destination stopped the run;
                                            REASON is full or read-only, ERROR the system's
                                            text; the files not converted follow as failed
