@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -24,21 +23,15 @@
 #include "FormatNames.h"
 #include "NamePattern.h"
 #include "OutputPlan.h"
+#include "OutputWriter.h"
 #include "PLAnyBmp.h"
-#include "PLBmpEncoder.h"
 #include "PLColourProfile.h"
 #include "PLExifDate.h"
-#include "PLFileSink.h"
-#include "PLHEIFEncoder.h"
-#include "PLJPEGEncoder.h"
-#include "PLJXLEncoder.h"
-#include "PLPNGEncoder.h"
-#include "PLTIFFEncoder.h"
 #include "PLTextException.h"
-#include "PLWEBPEncoder.h"
 #include "Shards.h"
 #include "SourceScan.h"
 #include "TemporaryFiles.h"
+#include "Turnstile.h"
 
 namespace {
 
@@ -48,39 +41,6 @@ struct Job {
     NameFacts facts;                     // the facts known before reading
     std::vector<PlannedOutput> outputs;  // per output; planned here unless names wait
     std::vector<bool> existing;          // --skip-existing: this output is there already
-};
-
-// What one output of a file came to.
-struct OutputResult {
-    enum class Kind { Pending, Written, Existing, Failed };
-    Kind kind = Kind::Pending;
-    std::string text;  // Written, Existing: the path; Failed: the reason
-    bool renamed = false;
-};
-
-// Lets the files of a run settle their names one after the other in conversion order, whatever
-// order their workers finish in. Every file taken passes exactly once, so a worker waits only
-// for files that other workers hold.
-class Turnstile {
-public:
-    template <class Settle>
-    void Pass(size_t turn, Settle&& settle) {
-        std::unique_lock lock(m_Mutex);
-        m_Changed.wait(lock, [&] { return m_Next == turn; });
-        struct Advance {
-            Turnstile& t;
-            ~Advance() {
-                ++t.m_Next;
-                t.m_Changed.notify_all();
-            }
-        } advance{*this};
-        settle();
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    size_t m_Next = 0;
 };
 
 // What every worker shares.
@@ -95,35 +55,6 @@ struct RunContext {
     bool needsDate;    // a pattern has {date}
     bool decodedSrgb;  // the reader converted the colours to sRGB already
 };
-
-std::unique_ptr<PLPicEncoder> MakeEncoder(const OutputSpec& output, bool withAlpha) {
-    const int quality = output.quality;
-    switch (output.format) {
-        case OutputFormat::Bmp: return std::make_unique<PLBmpEncoder>();
-        case OutputFormat::Png: return std::make_unique<PLPNGEncoder>(withAlpha);
-        case OutputFormat::Jpeg: return std::make_unique<PLJPEGEncoder>(quality);
-        case OutputFormat::Tiff: return std::make_unique<PLTIFFEncoder>(withAlpha);
-        case OutputFormat::WebP:
-            return std::make_unique<PLWEBPEncoder>(quality, output.lossless, withAlpha);
-        case OutputFormat::Avif:
-            return std::make_unique<PLHEIFEncoder>(PLHEIFEncoder::Codec::Av1, quality,
-                                                   output.lossless, withAlpha);
-        case OutputFormat::Heic:
-            return std::make_unique<PLHEIFEncoder>(PLHEIFEncoder::Codec::Hevc, quality,
-                                                   output.lossless, withAlpha);
-        case OutputFormat::Jxl:
-            return std::make_unique<PLJXLEncoder>(quality, output.lossless, withAlpha);
-    }
-    return nullptr;
-}
-
-// Bytes B, G, R, perhaps followed by alpha or padding: what the encoders take as it lies, so
-// the common readers' results are written without a converted copy.
-bool IsEncodableLayout(const PLPixelFormat& f) {
-    return (f.BitsPerPixel() == 32 || f.BitsPerPixel() == 24) &&
-           f.ChannelMask(PLPixelFormat::B) == 0xFF && f.ChannelMask(PLPixelFormat::G) == 0xFF00 &&
-           f.ChannelMask(PLPixelFormat::R) == 0xFF0000;
-}
 
 FileOutcome Failure(const std::string& source, std::string reason) {
     return {FileOutcome::Kind::Failed, source, std::move(reason), false};
@@ -166,56 +97,6 @@ std::string ReasonOf(const std::exception_ptr& error) {
     } catch (const std::exception& e) {
         return e.what();
     }
-}
-
-// Writes the image through a temporary file in the output's folder. writeError gets the errno
-// when the destination refused the output (creating, writing, closing or renaming).
-OutputResult WriteOutput(const PlannedOutput& planned, const PLBmpBase& image,
-                         const PLPicEncoder& encoder, const ConverterOptions& options,
-                         TemporaryFiles& temporaries, int& writeError) {
-    using Kind = OutputResult::Kind;
-    const std::string& target = planned.path;
-    if (const int err = MakeFolders(ParentOf(target)); err != 0) {
-        writeError = err;
-        return {Kind::Failed,
-                "cannot create folder " + ParentOf(target) + ": " + SystemErrorText(err)};
-    }
-    std::string temporary;
-    const int fd = temporaries.Create(ParentOf(target), temporary);
-    if (fd < 0) {
-        writeError = errno;
-        return {Kind::Failed,
-                "cannot write in " + ParentOf(target) + ": " + SystemErrorText(writeError)};
-    }
-    std::string error;
-    try {
-        PLFileSink sink(fd);
-        try {
-            encoder.Encode(image, sink);
-        } catch (...) {
-            writeError = sink.Error();
-            throw;
-        }
-    } catch (const PLTextException& e) {
-        error = e.Text();
-    } catch (const std::bad_alloc&) {
-        error = "out of memory while writing";
-    }
-    if (::close(fd) != 0 && error.empty()) {
-        writeError = errno;
-        error = "Writing failed: " + SystemErrorText(writeError);
-    }
-    if (!error.empty()) {
-        temporaries.Discard(temporary);
-        return {Kind::Failed, error};
-    }
-    const int err = temporaries.Publish(temporary, target, !options.skipExisting);
-    if (err == EEXIST && options.skipExisting) return {Kind::Existing, target};
-    if (err != 0) {
-        writeError = err;
-        return {Kind::Failed, "cannot create " + target + ": " + SystemErrorText(err)};
-    }
-    return {Kind::Written, target, planned.renamed};
 }
 
 // The pictures one file's outputs are written from, all made from one decoded image. Outputs
@@ -437,7 +318,7 @@ FileOutcome ConvertOne(size_t turn, Job& job, const RunContext& c, int& writeErr
             encoder->SetMetadata(&metadata);
         }
         results[i] =
-            WriteOutput(job.outputs[i], *made[i], *encoder, c.options, c.temporaries, writeError);
+            WriteOutput(job.outputs[i], *made[i], *encoder, c.options.skipExisting, c.temporaries, writeError);
         if (!encoder->Warning().empty()) PLJoinWarning(warning, prefix + encoder->Warning());
     };
     // Makes (and, when names are planned already, writes) every output in turn; a failure
