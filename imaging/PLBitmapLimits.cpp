@@ -13,7 +13,9 @@ void PLThrowOutOfMemory() {
 }
 
 size_t PLCheckedPixelBlockBytes(int width, int height, uint64_t rowBytes) {
-    if (width < 0 || height < 0) PLThrowOutOfMemory();
+    if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) {
+        PLThrowOutOfMemory();
+    }
     const uint64_t h = static_cast<uint64_t>(height);
     if (h > kMaxBitmapBlockBytes / sizeof(void*)) PLThrowOutOfMemory();
     if (rowBytes != 0 && h > kMaxBitmapBlockBytes / rowBytes) PLThrowOutOfMemory();

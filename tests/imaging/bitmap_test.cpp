@@ -163,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
                     AbsurdSize{INT_MAX, 2, &PLPixelFormat::R16G16B16},
                     AbsurdSize{16385, 16384, &PLPixelFormat::A8R8G8B8},  // just past 1 GiB
                     AbsurdSize{1, INT_MAX, &PLPixelFormat::L1},          // row table too large
-                    AbsurdSize{0, 200000000, &PLPixelFormat::A8R8G8B8}),
+                    AbsurdSize{0, 200000000, &PLPixelFormat::A8R8G8B8},
+                    AbsurdSize{1, (1 << 20) + 1, &PLPixelFormat::I8},     // longer than a side may be
+                    AbsurdSize{(1 << 20) + 1, 1, &PLPixelFormat::A8R8G8B8}),
     [](const testing::TestParamInfo<AbsurdSize>& info) {
         return "Case" + std::to_string(info.index);
     });
@@ -172,6 +174,9 @@ TEST(Bitmap, CeilingIsOneGibibyteOfPixels) {
     EXPECT_EQ(kMaxBitmapBlockBytes, 1ull << 30);
     EXPECT_NO_THROW(PLCheckedPixelBlockBytes(16384, 16384, 16384 * 4));
     EXPECT_THROW(PLCheckedPixelBlockBytes(16384, 16385, 16384 * 4), PLTextException);
+    EXPECT_NO_THROW(PLCheckedPixelBlockBytes(1, 1 << 20, 4));
+    EXPECT_NO_THROW(PLCheckedPixelBlockBytes(1 << 20, 1, 1 << 22));
+    EXPECT_THROW(PLCheckedPixelBlockBytes(1, (1 << 20) + 1, 4), PLTextException);
 }
 
 TEST(Bitmap, MemoryUsedCountsPixelsPaletteAndRowTable) {
