@@ -11,6 +11,7 @@
 #include "PLAnyBmp.h"
 #include "PLAnyPicDecoder.h"
 #include "PLHEIFEncoder.h"
+#include "decoded_comparison.h"
 #include "encoder_test_support.h"
 #include "metadata_fields.h"
 #include "reference_readers.h"
@@ -33,55 +34,6 @@ DecodedImage ReadWithTool(const std::string& tool, const std::string& path) {
     const std::string command = tool + " '" + path + "' '" + png + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) throw std::runtime_error(tool + " failed on " + path);
     return ReadPngReference(png);
-}
-
-DecodedImage ReadOurs(const std::string& path) {
-    PLAnyBmp back;
-    PLAnyPicDecoder().DecodeFileInto(path, back, PLPixelFormat::A8R8G8B8);
-    DecodedImage image;
-    image.width = back.Width();
-    image.height = back.Height();
-    image.channels = 4;
-    for (int y = 0; y < back.Height(); ++y) {
-        for (int x = 0; x < back.Width(); ++x) {
-            const uint8_t* p = BgraAt(back, x, y);
-            image.pixels.insert(image.pixels.end(), {p[2], p[1], p[0], p[3]});
-        }
-    }
-    return image;
-}
-
-struct Difference {
-    int largest = 0;
-    double mean = 0;
-    int alphaMismatches = 0;
-};
-
-Difference Compare(const PLBmpBase& bmp, const DecodedImage& image, bool alpha,
-                   int alphaTolerance) {
-    Difference d;
-    EXPECT_EQ(image.width, bmp.Width());
-    EXPECT_EQ(image.height, bmp.Height());
-    if (image.width != bmp.Width() || image.height != bmp.Height()) return {255, 255, 1};
-    long total = 0;
-    for (int y = 0; y < bmp.Height(); ++y) {
-        for (int x = 0; x < bmp.Width(); ++x) {
-            const uint8_t* want = BgraAt(bmp, x, y);
-            const uint8_t* got =
-                &image.pixels[(static_cast<size_t>(y) * image.width + x) * image.channels];
-            for (int k = 0; k < 3; ++k) {
-                const int diff = std::abs(got[k] - want[2 - k]);
-                d.largest = std::max(d.largest, diff);
-                total += diff;
-            }
-            const int gotAlpha = image.channels == 4 ? got[3] : 255;
-            if (std::abs(gotAlpha - (alpha ? want[3] : 255)) > alphaTolerance) {
-                ++d.alphaMismatches;
-            }
-        }
-    }
-    d.mean = static_cast<double>(total) / (3.0 * bmp.Width() * bmp.Height());
-    return d;
 }
 
 struct HeifCase {
@@ -122,7 +74,8 @@ TEST_P(HeifRoundTrip, ReadsBackAsWritten) {
     const std::string path = dir.File(c.codec == Codec::Av1 ? "out.avif" : "out.heic");
     EncodeToFile(PLHEIFEncoder(c.codec, 90, c.lossless, c.withAlpha), bmp, path);
 
-    std::vector<std::pair<std::string, DecodedImage>> readings = {{"ours", ReadOurs(path)}};
+    std::vector<std::pair<std::string, DecodedImage>> readings = {
+        {"ours", ReadWithOurReader(path)}};
     for (const char* tool : {"heif-convert", "avifdec"}) {
         if ((c.codec == Codec::Av1 || std::string(tool) == "heif-convert") && Have(tool)) {
             readings.emplace_back(tool, ReadWithTool(tool, path));
@@ -130,7 +83,7 @@ TEST_P(HeifRoundTrip, ReadsBackAsWritten) {
     }
     for (const auto& [reader, image] : readings) {
         SCOPED_TRACE(reader);
-        const Difference d = Compare(bmp, image, c.withAlpha, c.lossless ? 0 : 4);
+        const ImageDifference d = CompareWithDecoded(bmp, image, c.withAlpha, c.lossless ? 0 : 4);
         EXPECT_EQ(d.alphaMismatches, 0);
         if (c.lossless) {
             EXPECT_EQ(d.largest, 0);
@@ -163,7 +116,7 @@ TEST(HeifWriter, HigherQualityGivesLargerFilesAndCloserPixels) {
         for (int quality : {10, 50, 100}) {
             const std::string path = dir.File("q" + std::to_string(quality) + ".heif");
             EncodeToFile(PLHEIFEncoder(codec, quality, false, false), bmp, path);
-            const double mean = Compare(bmp, ReadOurs(path), false, 0).mean;
+            const double mean = CompareWithDecoded(bmp, ReadWithOurReader(path), false, 0).mean;
             const uintmax_t size = std::filesystem::file_size(path);
             EXPECT_LT(mean, previousMean) << "quality " << quality;
             EXPECT_GT(size, previousSize) << "quality " << quality;

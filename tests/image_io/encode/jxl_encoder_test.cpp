@@ -10,6 +10,7 @@
 #include "PLAnyBmp.h"
 #include "PLAnyPicDecoder.h"
 #include "PLJXLEncoder.h"
+#include "decoded_comparison.h"
 #include "encoder_test_support.h"
 #include "metadata_fields.h"
 #include "reference_readers.h"
@@ -51,56 +52,6 @@ void FillCase(PLAnyBmp& bmp, const JxlCase& c) {
     }
 }
 
-struct Difference {
-    int largest = 0;
-    double mean = 0;
-    int alphaMismatches = 0;
-    double alphaMean = 0;
-};
-
-Difference Compare(const PLBmpBase& bmp, const DecodedImage& image, bool alpha) {
-    Difference d;
-    EXPECT_EQ(image.width, bmp.Width());
-    EXPECT_EQ(image.height, bmp.Height());
-    if (image.width != bmp.Width() || image.height != bmp.Height()) return {255, 255, 1};
-    long total = 0;
-    for (int y = 0; y < bmp.Height(); ++y) {
-        for (int x = 0; x < bmp.Width(); ++x) {
-            const uint8_t* want = BgraAt(bmp, x, y);
-            const uint8_t* got =
-                &image.pixels[(static_cast<size_t>(y) * image.width + x) * image.channels];
-            for (int k = 0; k < 3; ++k) {
-                const int diff = std::abs(got[k] - want[2 - k]);
-                d.largest = std::max(d.largest, diff);
-                total += diff;
-            }
-            const int gotAlpha = image.channels == 4 ? got[3] : 255;
-            const int alphaDiff = std::abs(gotAlpha - (alpha ? want[3] : 255));
-            if (alphaDiff != 0) ++d.alphaMismatches;
-            d.alphaMean += alphaDiff;
-        }
-    }
-    d.mean = static_cast<double>(total) / (3.0 * bmp.Width() * bmp.Height());
-    d.alphaMean /= static_cast<double>(bmp.Width()) * bmp.Height();
-    return d;
-}
-
-DecodedImage ReadOurs(const std::string& path) {
-    PLAnyBmp back;
-    PLAnyPicDecoder().DecodeFileInto(path, back, PLPixelFormat::A8R8G8B8);
-    DecodedImage image;
-    image.width = back.Width();
-    image.height = back.Height();
-    image.channels = 4;
-    for (int y = 0; y < back.Height(); ++y) {
-        for (int x = 0; x < back.Width(); ++x) {
-            const uint8_t* p = BgraAt(back, x, y);
-            image.pixels.insert(image.pixels.end(), {p[2], p[1], p[0], p[3]});
-        }
-    }
-    return image;
-}
-
 class JxlRoundTrip : public ::testing::TestWithParam<JxlCase> {};
 
 TEST_P(JxlRoundTrip, ReadsBackAsWritten) {
@@ -111,11 +62,12 @@ TEST_P(JxlRoundTrip, ReadsBackAsWritten) {
     const std::string path = dir.File("out.jxl");
     EncodeToFile(PLJXLEncoder(90, c.lossless, c.withAlpha), bmp, path);
 
-    std::vector<std::pair<const char*, DecodedImage>> readings = {{"ours", ReadOurs(path)}};
+    std::vector<std::pair<const char*, DecodedImage>> readings = {
+        {"ours", ReadWithOurReader(path)}};
     if (HaveDjxl()) readings.emplace_back("djxl", ReadJxlWithDjxl(path));
     for (const auto& [reader, image] : readings) {
         SCOPED_TRACE(reader);
-        const Difference d = Compare(bmp, image, c.withAlpha);
+        const ImageDifference d = CompareWithDecoded(bmp, image, c.withAlpha);
         // libjxl codes alpha at the picture's own distance: exact only when lossless.
         if (c.lossless) {
             EXPECT_EQ(d.largest, 0);
@@ -148,7 +100,7 @@ TEST(JxlWriter, HigherQualityGivesLargerFilesAndCloserPixels) {
     for (int quality : {10, 50, 100}) {
         const std::string path = dir.File("q" + std::to_string(quality) + ".jxl");
         EncodeToFile(PLJXLEncoder(quality, false, false), bmp, path);
-        const double mean = Compare(bmp, ReadOurs(path), false).mean;
+        const double mean = CompareWithDecoded(bmp, ReadWithOurReader(path), false).mean;
         const uintmax_t size = std::filesystem::file_size(path);
         EXPECT_LT(mean, previousMean) << "quality " << quality;
         EXPECT_GT(size, previousSize) << "quality " << quality;

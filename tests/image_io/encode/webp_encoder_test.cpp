@@ -13,6 +13,7 @@
 #include "PLJPEGEncoder.h"
 #include "PLPNGEncoder.h"
 #include "PLWEBPEncoder.h"
+#include "decoded_comparison.h"
 #include "encoder_test_support.h"
 #include "metadata_fields.h"
 #include "reference_readers.h"
@@ -55,55 +56,6 @@ void FillCase(PLAnyBmp& bmp, const WebPCase& c) {
     }
 }
 
-// Channel differences between the bitmap (B, G, R[, A]) and an RGB[A] image: the largest and
-// the mean over the colour channels; alpha must match exactly when it is compared.
-struct Difference {
-    int largest = 0;
-    double mean = 0;
-    int alphaMismatches = 0;
-};
-
-Difference Compare(const PLBmpBase& bmp, const DecodedImage& image, bool alpha) {
-    Difference d;
-    EXPECT_EQ(image.width, bmp.Width());
-    EXPECT_EQ(image.height, bmp.Height());
-    if (image.width != bmp.Width() || image.height != bmp.Height()) return {255, 255, 1};
-    long total = 0;
-    for (int y = 0; y < bmp.Height(); ++y) {
-        for (int x = 0; x < bmp.Width(); ++x) {
-            const uint8_t* want = BgraAt(bmp, x, y);
-            const uint8_t* got =
-                &image.pixels[(static_cast<size_t>(y) * image.width + x) * image.channels];
-            for (int k = 0; k < 3; ++k) {
-                const int diff = std::abs(got[k] - want[2 - k]);
-                d.largest = std::max(d.largest, diff);
-                total += diff;
-            }
-            const int gotAlpha = image.channels == 4 ? got[3] : 255;
-            if (gotAlpha != (alpha ? want[3] : 255)) ++d.alphaMismatches;
-        }
-    }
-    d.mean = static_cast<double>(total) / (3.0 * bmp.Width() * bmp.Height());
-    return d;
-}
-
-// Our reader's result in the reference readers' form.
-DecodedImage ReadOurs(const std::string& path) {
-    PLAnyBmp back;
-    PLAnyPicDecoder().DecodeFileInto(path, back, PLPixelFormat::A8R8G8B8);
-    DecodedImage image;
-    image.width = back.Width();
-    image.height = back.Height();
-    image.channels = 4;
-    for (int y = 0; y < back.Height(); ++y) {
-        for (int x = 0; x < back.Width(); ++x) {
-            const uint8_t* p = BgraAt(back, x, y);
-            image.pixels.insert(image.pixels.end(), {p[2], p[1], p[0], p[3]});
-        }
-    }
-    return image;
-}
-
 class WebPRoundTrip : public ::testing::TestWithParam<WebPCase> {};
 
 TEST_P(WebPRoundTrip, ReadsBackAsWritten) {
@@ -115,11 +67,12 @@ TEST_P(WebPRoundTrip, ReadsBackAsWritten) {
     EncodeToFile(PLWEBPEncoder(90, c.lossless, c.withAlpha), bmp, path);
     const bool alpha = c.withAlpha && !c.source24;
 
-    std::vector<std::pair<const char*, DecodedImage>> readings = {{"ours", ReadOurs(path)}};
+    std::vector<std::pair<const char*, DecodedImage>> readings = {
+        {"ours", ReadWithOurReader(path)}};
     if (HaveDwebp()) readings.emplace_back("dwebp", ReadWebpWithDwebp(path));
     for (const auto& [reader, image] : readings) {
         SCOPED_TRACE(reader);
-        const Difference d = Compare(bmp, image, alpha);
+        const ImageDifference d = CompareWithDecoded(bmp, image, alpha);
         EXPECT_EQ(d.alphaMismatches, 0);
         if (c.lossless) {
             EXPECT_EQ(d.largest, 0);
@@ -152,7 +105,7 @@ TEST(WebPWriter, HigherQualityGivesLargerFilesAndCloserPixels) {
     for (int quality : {10, 50, 100}) {
         const std::string path = dir.File("q" + std::to_string(quality) + ".webp");
         EncodeToFile(PLWEBPEncoder(quality, false, false), bmp, path);
-        const double mean = Compare(bmp, ReadOurs(path), false).mean;
+        const double mean = CompareWithDecoded(bmp, ReadWithOurReader(path), false).mean;
         const uintmax_t size = std::filesystem::file_size(path);
         EXPECT_LT(mean, previousMean) << "quality " << quality;
         EXPECT_GT(size, previousSize) << "quality " << quality;
