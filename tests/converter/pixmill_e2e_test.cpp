@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -860,118 +862,20 @@ TEST_F(PixmillRun, ProfileLargerThanAJpegMarkerStaysWhole) {
     EXPECT_EQ(ReadMetadata(Out() / "big_profile.jpg").icc, profile);
 }
 
-TEST_F(PixmillRun, WritesWebPLosslessExactlyAndLossyAsTheEncoderDoes) {
+// The newer formats: --lossless reads back exactly (alpha included), and a lossy run writes the
+// very bytes its encoder writes at that quality.
+TEST_F(PixmillRun, WritesNewerFormatsLosslessExactlyAndLossyAsTheEncoderDoes) {
     PLAnyBmp source;
     FillTestImage(source, 23, 17);
     WriteImage(In() / "photo.png", PLPNGEncoder(true), source);  // with alpha
-    ProcessResult r = Pixmill({In(), Out(), "-webp", "--lossless"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_EQ(Tree(Out()), std::vector<std::string>{"photo.webp"});
-    PLAnyBmp back;
-    ReadBack(Out() / "photo.webp", back);
-    ASSERT_EQ(back.Width(), 23);
-    ASSERT_EQ(back.Height(), 17);
-    for (int y = 0; y < 17; ++y) {
-        for (int x = 0; x < 23; ++x)
-            ASSERT_EQ(PixelAt(back, x, y), PixelAt(source, x, y)) << x << "," << y;
-    }
-    fs::remove_all(Out());
-    r = Pixmill({In(), Out(), "-webp", "--quality=77"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    WriteImage(m_Dir.Path() / "direct.webp", PLWEBPEncoder(77, false, true), source);
-    EXPECT_EQ(ReadAll(Out() / "photo.webp"), ReadAll(m_Dir.Path() / "direct.webp"));
-}
-
-TEST_F(PixmillRun, CarriesMetadataIntoWebPAndOutOfIt) {
-    const std::vector<uint8_t> profile = ReadBytes(PIXMILL_METADATA_DATA "/wide_rgb.icc");
-    CopyFixture("photo.jpg", In() / "photo.jpg");
-    ProcessResult r = Pixmill({In(), Out(), "-webp"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("IPTC data left out"), std::string::npos) << r.err;
-    PLImageMetadata m = ReadMetadata(Out() / "photo.webp");
-    EXPECT_EQ(m.icc, profile);
-    MetadataFields fields = ReadFields(m);
-    EXPECT_EQ(fields.make, "Pixmill Cameras");
-    EXPECT_NEAR(fields.gpsLatitude, 48.8584, 1e-5);
-    EXPECT_TRUE(fields.xmpCreator);
-
-    // Only the WebP file is taken, and its metadata goes on into PNG.
-    fs::remove_all(In());
-    fs::create_directories(In());
-    fs::copy_file(fs::path(PIXMILL_METADATA_DATA) / ".." / "webp" / "photo.webp",
-                  In() / "photo.webp");
-    WritePhoto(In() / "other.png");
-    fs::remove_all(Out());
-    r = Pixmill({In(), Out(), "-png", "webp"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_EQ(Tree(Out()), std::vector<std::string>{"photo.png"});
-    m = ReadMetadata(Out() / "photo.png");
-    EXPECT_EQ(m.icc, profile);
-    fields = ReadFields(m);
-    EXPECT_EQ(fields.make, "Pixmill Cameras");
-    EXPECT_TRUE(fields.xmpCreator);
-}
-
-TEST_F(PixmillRun, WritesJpegXlLosslessExactlyAndLossyAsTheEncoderDoes) {
-    PLAnyBmp source;
-    FillTestImage(source, 23, 17);
-    WriteImage(In() / "photo.png", PLPNGEncoder(true), source);  // with alpha
-    ProcessResult r = Pixmill({In(), Out(), "-jxl", "--lossless"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_EQ(Tree(Out()), std::vector<std::string>{"photo.jxl"});
-    PLAnyBmp back;
-    ReadBack(Out() / "photo.jxl", back);
-    ASSERT_EQ(back.Width(), 23);
-    ASSERT_EQ(back.Height(), 17);
-    for (int y = 0; y < 17; ++y) {
-        for (int x = 0; x < 23; ++x)
-            ASSERT_EQ(PixelAt(back, x, y), PixelAt(source, x, y)) << x << "," << y;
-    }
-    fs::remove_all(Out());
-    r = Pixmill({In(), Out(), "-jxl", "--quality=77"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    WriteImage(m_Dir.Path() / "direct.jxl", PLJXLEncoder(77, false, true), source);
-    EXPECT_EQ(ReadAll(Out() / "photo.jxl"), ReadAll(m_Dir.Path() / "direct.jxl"));
-}
-
-TEST_F(PixmillRun, CarriesMetadataIntoJpegXlAndOutOfIt) {
-    CopyFixture("photo.jpg", In() / "photo.jpg");
-    ProcessResult r = Pixmill({In(), Out(), "-jxl"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("IPTC data left out"), std::string::npos) << r.err;
-    PLImageMetadata m = ReadMetadata(Out() / "photo.jxl");
-    // Lossy JPEG XL gives back libjxl's own profile of the same colours.
-    EXPECT_EQ(PLProfileSpaceOf(m.icc), PLProfileSpace::Rgb);
-    MetadataFields fields = ReadFields(m);
-    EXPECT_EQ(fields.make, "Pixmill Cameras");
-    EXPECT_NEAR(fields.gpsLatitude, 48.8584, 1e-5);
-    EXPECT_TRUE(fields.xmpCreator);
-
-    // Only the JPEG XL file is taken, and its metadata goes on into PNG.
-    fs::remove_all(In());
-    fs::create_directories(In());
-    fs::copy_file(fs::path(PIXMILL_METADATA_DATA) / ".." / "jxl" / "photo.jxl", In() / "photo.jxl");
-    WritePhoto(In() / "other.png");
-    fs::remove_all(Out());
-    r = Pixmill({In(), Out(), "-png", "jxl"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_EQ(Tree(Out()), std::vector<std::string>{"photo.png"});
-    m = ReadMetadata(Out() / "photo.png");
-    EXPECT_EQ(m.icc, ReadBytes(PIXMILL_METADATA_DATA "/wide_rgb.icc"));
-    fields = ReadFields(m);
-    EXPECT_EQ(fields.make, "Pixmill Cameras");
-    EXPECT_TRUE(fields.xmpCreator);
-}
-
-}  // namespace
-
-TEST_F(PixmillRun, WritesAvifAndHeicLosslessExactlyAndLossyAsTheEncoderDoes) {
-    PLAnyBmp source;
-    FillTestImage(source, 23, 17);
-    WriteImage(In() / "photo.png", PLPNGEncoder(true), source);  // with alpha
-    const std::pair<const char*, PLHEIFEncoder::Codec> formats[] = {
-        {"avif", PLHEIFEncoder::Codec::Av1}, {"heic", PLHEIFEncoder::Codec::Hevc}};
-    for (const auto& [name, codec] : formats) {
+    using Codec = PLHEIFEncoder::Codec;
+    const std::pair<const char*, std::function<std::unique_ptr<PLPicEncoder>()>> formats[] = {
+        {"webp", [] { return std::make_unique<PLWEBPEncoder>(77, false, true); }},
+        {"jxl", [] { return std::make_unique<PLJXLEncoder>(77, false, true); }},
+        {"avif", [] { return std::make_unique<PLHEIFEncoder>(Codec::Av1, 77, false, true); }},
+        {"heic", [] { return std::make_unique<PLHEIFEncoder>(Codec::Hevc, 77, false, true); }},
+    };
+    for (const auto& [name, lossyEncoder] : formats) {
         SCOPED_TRACE(name);
         const std::string output = std::string("photo.") + name;
         fs::remove_all(Out());
@@ -990,36 +894,65 @@ TEST_F(PixmillRun, WritesAvifAndHeicLosslessExactlyAndLossyAsTheEncoderDoes) {
         r = Pixmill({In(), Out(), std::string("-") + name, "--quality=77"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const fs::path direct = m_Dir.Path() / (std::string("direct.") + name);
-        WriteImage(direct, PLHEIFEncoder(codec, 77, false, true), source);
+        WriteImage(direct, *lossyEncoder(), source);
         EXPECT_EQ(ReadAll(Out() / output), ReadAll(direct));
     }
 }
 
-TEST_F(PixmillRun, CarriesMetadataIntoHeicAndOutOfIt) {
+// The photo's profile, Exif and XMP go into each newer format (IPTC has no place there: a
+// warning), and a file of that format hands its own on into PNG.
+TEST_F(PixmillRun, CarriesMetadataIntoNewerFormatsAndOutOfThem) {
+    struct Case {
+        const char* format;  // the output switch's word
+        bool profileAsIs;    // false: lossy JPEG XL gives back libjxl's own RGB profile
+        bool checkGps;
+        const char* fixture;    // a file of a newer format, below the data folder
+        const char* inputWord;  // the input-format restriction that takes it alone
+    };
+    const Case cases[] = {
+        {"webp", true, true, "webp/photo.webp", "webp"},
+        {"jxl", false, true, "jxl/photo.jxl", "jxl"},
+        {"heic", true, false, "heif/photo.avif", "avif"},
+    };
     const std::vector<uint8_t> profile = ReadBytes(PIXMILL_METADATA_DATA "/wide_rgb.icc");
-    CopyFixture("photo.jpg", In() / "photo.jpg");
-    ProcessResult r = Pixmill({In(), Out(), "-heic"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("IPTC data left out"), std::string::npos) << r.err;
-    PLImageMetadata m = ReadMetadata(Out() / "photo.heic");
-    EXPECT_EQ(m.icc, profile);
-    MetadataFields fields = ReadFields(m);
-    EXPECT_EQ(fields.make, "Pixmill Cameras");
-    EXPECT_TRUE(fields.xmpCreator);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        fs::remove_all(In());
+        fs::remove_all(Out());
+        fs::create_directories(In());
+        CopyFixture("photo.jpg", In() / "photo.jpg");
+        ProcessResult r = Pixmill({In(), Out(), std::string("-") + c.format});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("IPTC data left out"), std::string::npos) << r.err;
+        PLImageMetadata m = ReadMetadata(Out() / (std::string("photo.") + c.format));
+        if (c.profileAsIs) {
+            EXPECT_EQ(m.icc, profile);
+        } else {
+            EXPECT_EQ(PLProfileSpaceOf(m.icc), PLProfileSpace::Rgb);
+        }
+        MetadataFields fields = ReadFields(m);
+        EXPECT_EQ(fields.make, "Pixmill Cameras");
+        if (c.checkGps) {
+            EXPECT_NEAR(fields.gpsLatitude, 48.8584, 1e-5);
+        }
+        EXPECT_TRUE(fields.xmpCreator);
 
-    // Only the AVIF file is taken, and its metadata goes on into PNG.
-    fs::remove_all(In());
-    fs::create_directories(In());
-    fs::copy_file(fs::path(PIXMILL_METADATA_DATA) / ".." / "heif" / "photo.avif",
-                  In() / "photo.avif");
-    WritePhoto(In() / "other.png");
-    fs::remove_all(Out());
-    r = Pixmill({In(), Out(), "-png", "avif"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_EQ(Tree(Out()), std::vector<std::string>{"photo.png"});
-    m = ReadMetadata(Out() / "photo.png");
-    EXPECT_EQ(m.icc, profile);
-    fields = ReadFields(m);
-    EXPECT_EQ(fields.make, "Pixmill Cameras");
-    EXPECT_TRUE(fields.xmpCreator);
+        // Only the newer format's file is taken, and its metadata goes on into PNG.
+        fs::remove_all(In());
+        fs::create_directories(In());
+        const fs::path fixture = fs::path(PIXMILL_METADATA_DATA) / ".." / c.fixture;
+        fs::copy_file(fixture, In() / fixture.filename());
+        WritePhoto(In() / "other.png");
+        fs::remove_all(Out());
+        r = Pixmill({In(), Out(), "-png", c.inputWord});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(Tree(Out()), std::vector<std::string>{"photo.png"});
+        m = ReadMetadata(Out() / "photo.png");
+        EXPECT_EQ(m.icc, profile);
+        fields = ReadFields(m);
+        EXPECT_EQ(fields.make, "Pixmill Cameras");
+        EXPECT_TRUE(fields.xmpCreator);
+    }
 }
+
+}  // namespace
