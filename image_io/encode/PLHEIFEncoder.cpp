@@ -23,8 +23,8 @@ constexpr int kAomSpeed = 8;
 constexpr const char* kX265Preset = "fast";
 
 // --quality against libheif's quality of the same mean SSIM as JPEG at that quality, at the
-// settings above, measured by bench/converter/heif_quality_mapping.sh from 30 to 95; straight
-// lines between the points.
+// settings above, measured by bench/converter/quality_mapping.sh (avif, heic) from 30 to 95;
+// straight lines between the points.
 struct QualityPoint {
     int jpeg;
     int codec;

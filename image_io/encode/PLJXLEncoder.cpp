@@ -24,8 +24,8 @@ constexpr int kLossyEffort = 5;
 constexpr int kLosslessEffort = 3;
 
 // --quality against libjxl's distance of the same mean SSIM as JPEG at that quality, at the
-// effort above, measured by bench/converter/jxl_quality_mapping.sh from 30 to 95; straight lines
-// between the points. 1 gives libjxl's largest distance, 100 its smallest lossy one.
+// effort above, measured by bench/converter/quality_mapping.sh (jxl) from 30 to 95; straight
+// lines between the points. 1 gives libjxl's largest distance, 100 its smallest lossy one.
 struct QualityPoint {
     int jpeg;
     float distance;
