@@ -11,6 +11,7 @@
 
 #include "PLBmpBase.h"
 #include "PLFileSink.h"
+#include "PLQualityPoints.h"
 #include "PLTextException.h"
 
 namespace {
@@ -26,12 +27,8 @@ constexpr int kLosslessEffort = 3;
 // --quality against libjxl's distance of the same mean SSIM as JPEG at that quality, at the
 // effort above, measured by bench/converter/quality_mapping.sh (jxl) from 30 to 95; straight
 // lines between the points. 1 gives libjxl's largest distance, 100 its smallest lossy one.
-struct QualityPoint {
-    int jpeg;
-    float distance;
-};
-constexpr QualityPoint kDistancePoints[] = {{1, 25.0f},  {30, 3.84f}, {50, 2.32f}, {70, 1.65f},
-                                            {80, 1.49f}, {90, 1.17f}, {95, 0.70f}, {100, 0.1f}};
+constexpr PLQualityPoint kDistancePoints[] = {{1, 25.0f},  {30, 3.84f}, {50, 2.32f}, {70, 1.65f},
+                                              {80, 1.49f}, {90, 1.17f}, {95, 0.70f}, {100, 0.1f}};
 
 [[noreturn]] void Fail(const std::string& reason) {
     throw PLTextException(PL_ERR_FORMAT_NOT_SUPPORTED, "JPEG XL encoder: " + reason + ".");
@@ -51,16 +48,7 @@ PLJXLEncoder::PLJXLEncoder(int quality, bool lossless, bool withAlpha)
 }
 
 float PLJXLEncoder::JxlDistance(int quality) {
-    for (size_t i = 1; i < std::size(kDistancePoints); ++i) {
-        const QualityPoint& low = kDistancePoints[i - 1];
-        const QualityPoint& high = kDistancePoints[i];
-        if (quality <= high.jpeg) {
-            const float f =
-                static_cast<float>(quality - low.jpeg) / static_cast<float>(high.jpeg - low.jpeg);
-            return low.distance + f * (high.distance - low.distance);
-        }
-    }
-    return kDistancePoints[std::size(kDistancePoints) - 1].distance;
+    return PLSettingForQuality(kDistancePoints, quality);
 }
 
 void PLJXLEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {

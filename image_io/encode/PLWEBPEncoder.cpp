@@ -12,6 +12,7 @@
 
 #include "PLBmpBase.h"
 #include "PLFileSink.h"
+#include "PLQualityPoints.h"
 #include "PLTextException.h"
 
 namespace {
@@ -25,12 +26,8 @@ constexpr int kLosslessLevel = 1;
 // --quality against libwebp's quality of the same mean SSIM as JPEG at that quality (JPEG
 // 4:2:0 with optimised tables, WebP at kLossyMethod), measured by
 // bench/converter/quality_mapping.sh from 30 to 95; straight lines between the points.
-struct QualityPoint {
-    int jpeg;
-    float webp;
-};
-constexpr QualityPoint kQualityPoints[] = {{1, 0},   {30, 55}, {50, 69}, {60, 74.5f}, {70, 77},
-                                           {80, 79}, {85, 81}, {90, 84}, {95, 92},    {100, 100}};
+constexpr PLQualityPoint kQualityPoints[] = {{1, 0},   {30, 55}, {50, 69}, {60, 74.5f}, {70, 77},
+                                             {80, 79}, {85, 81}, {90, 84}, {95, 92},    {100, 100}};
 
 const char* EncodingErrorText(WebPEncodingError error) {
     switch (error) {
@@ -87,16 +84,7 @@ PLWEBPEncoder::PLWEBPEncoder(int quality, bool lossless, bool withAlpha)
 }
 
 float PLWEBPEncoder::WebPQuality(int quality) {
-    for (size_t i = 1; i < std::size(kQualityPoints); ++i) {
-        const QualityPoint& low = kQualityPoints[i - 1];
-        const QualityPoint& high = kQualityPoints[i];
-        if (quality <= high.jpeg) {
-            const float t =
-                static_cast<float>(quality - low.jpeg) / static_cast<float>(high.jpeg - low.jpeg);
-            return low.webp + t * (high.webp - low.webp);
-        }
-    }
-    return 100;
+    return PLSettingForQuality(kQualityPoints, quality);
 }
 
 void PLWEBPEncoder::Encode(const PLBmpBase& bmp, PLFileSink& sink) const {
