@@ -68,6 +68,24 @@ std::vector<uint8_t> ReadItem(const heif_image_handle* handle, heif_item_id id, 
 
 }  // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PL_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(PL_LEAK_CHECKED)
+// Two codec libraries behind libheif lose small blocks that libheif cannot reach, so leak
+// checking leaves their own blocks out, in every program that links the HEIF reader (the
+// converter, the tests and the fuzz targets; programs that write HEIC read HEIF too):
+// - x265 keeps a copy of its parameters for every encoder opened and never frees it (1168 bytes
+//   per HEIC file written). libheif opens a new x265 encoder for every picture even when one
+//   libheif encoder is reused, so keeping encoders per thread would not help.
+// - dav1d keeps 40 bytes of a damaged AV1 stream's input when libheif's send of it fails.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\nleak:libdav1d.so\n";
+}
+#endif
+
 PLHEIFDecoder::PLHEIFDecoder() = default;
 PLHEIFDecoder::~PLHEIFDecoder() = default;
 

@@ -72,16 +72,6 @@ heif_error WriteToSink(heif_context*, const void* data, size_t size, void* userd
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// x265 keeps a copy of its parameters for every encoder opened and never frees it (1168 bytes
-// per HEIC file); libheif cannot reach it. libheif opens a new x265 encoder for every picture
-// even when one libheif encoder is reused, so keeping encoders per thread would not help. Leak
-// checking leaves x265's own blocks out, in every program that links this writer.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libx265.so\n";
-}
-#endif
-
 PLHEIFEncoder::PLHEIFEncoder(Codec codec, int quality, bool lossless, bool withAlpha)
     : m_Codec(codec), m_Quality(quality), m_Lossless(lossless), m_WithAlpha(withAlpha) {
     if (quality < 1 || quality > 100) throw std::invalid_argument("HEIF quality must be 1 to 100");
