@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "PLAnyBmp.h"
@@ -66,4 +69,26 @@ inline DecodedImage ReadWithOurReader(const std::string& path) {
         }
     }
     return image;
+}
+
+// Writes the test image at qualities 10, 50 and 100 through the encoder that make gives for a
+// quality: each step must give a larger file that reads back closer to the image.
+inline void ExpectHigherQualityGivesLargerFilesAndCloserPixels(
+    const std::function<std::unique_ptr<PLPicEncoder>(int quality)>& make,
+    const std::string& extension) {
+    PLAnyBmp bmp;
+    FillTestImage(bmp, 97, 61);
+    TempFolder dir;
+    double previousMean = 1e9;
+    uintmax_t previousSize = 0;
+    for (int quality : {10, 50, 100}) {
+        const std::string path = dir.File("q" + std::to_string(quality) + "." + extension);
+        EncodeToFile(*make(quality), bmp, path);
+        const double mean = CompareWithDecoded(bmp, ReadWithOurReader(path), false).mean;
+        const uintmax_t size = std::filesystem::file_size(path);
+        EXPECT_LT(mean, previousMean) << "quality " << quality;
+        EXPECT_GT(size, previousSize) << "quality " << quality;
+        previousMean = mean;
+        previousSize = size;
+    }
 }

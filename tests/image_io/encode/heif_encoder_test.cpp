@@ -107,22 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HeifCase>& info) { return std::string(info.param.name); });
 
 TEST(HeifWriter, HigherQualityGivesLargerFilesAndCloserPixels) {
-    PLAnyBmp bmp;
-    FillTestImage(bmp, 97, 61);
-    TempFolder dir;
     for (const Codec codec : {Codec::Av1, Codec::Hevc}) {
-        double previousMean = 1e9;
-        uintmax_t previousSize = 0;
-        for (int quality : {10, 50, 100}) {
-            const std::string path = dir.File("q" + std::to_string(quality) + ".heif");
-            EncodeToFile(PLHEIFEncoder(codec, quality, false, false), bmp, path);
-            const double mean = CompareWithDecoded(bmp, ReadWithOurReader(path), false, 0).mean;
-            const uintmax_t size = std::filesystem::file_size(path);
-            EXPECT_LT(mean, previousMean) << "quality " << quality;
-            EXPECT_GT(size, previousSize) << "quality " << quality;
-            previousMean = mean;
-            previousSize = size;
-        }
+        SCOPED_TRACE(codec == Codec::Av1 ? "AV1" : "HEVC");
+        ExpectHigherQualityGivesLargerFilesAndCloserPixels(
+            [codec](int quality) {
+                return std::make_unique<PLHEIFEncoder>(codec, quality, false, false);
+            },
+            "heif");
     }
 }
 

@@ -92,21 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Encoders, JxlRoundTrip,
                          });
 
 TEST(JxlWriter, HigherQualityGivesLargerFilesAndCloserPixels) {
-    PLAnyBmp bmp;
-    FillTestImage(bmp, 97, 61);
-    TempFolder dir;
-    double previousMean = 1e9;
-    uintmax_t previousSize = 0;
-    for (int quality : {10, 50, 100}) {
-        const std::string path = dir.File("q" + std::to_string(quality) + ".jxl");
-        EncodeToFile(PLJXLEncoder(quality, false, false), bmp, path);
-        const double mean = CompareWithDecoded(bmp, ReadWithOurReader(path), false).mean;
-        const uintmax_t size = std::filesystem::file_size(path);
-        EXPECT_LT(mean, previousMean) << "quality " << quality;
-        EXPECT_GT(size, previousSize) << "quality " << quality;
-        previousMean = mean;
-        previousSize = size;
-    }
+    ExpectHigherQualityGivesLargerFilesAndCloserPixels(
+        [](int quality) { return std::make_unique<PLJXLEncoder>(quality, false, false); }, "jxl");
 }
 
 TEST(JxlWriter, QualityMapsOntoDistanceFallingSteadily) {

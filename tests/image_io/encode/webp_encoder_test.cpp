@@ -97,21 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WebPCase>& info) { return std::string(info.param.name); });
 
 TEST(WebPWriter, HigherQualityGivesLargerFilesAndCloserPixels) {
-    PLAnyBmp bmp;
-    FillTestImage(bmp, 97, 61);
-    TempFolder dir;
-    double previousMean = 1e9;
-    uintmax_t previousSize = 0;
-    for (int quality : {10, 50, 100}) {
-        const std::string path = dir.File("q" + std::to_string(quality) + ".webp");
-        EncodeToFile(PLWEBPEncoder(quality, false, false), bmp, path);
-        const double mean = CompareWithDecoded(bmp, ReadWithOurReader(path), false).mean;
-        const uintmax_t size = std::filesystem::file_size(path);
-        EXPECT_LT(mean, previousMean) << "quality " << quality;
-        EXPECT_GT(size, previousSize) << "quality " << quality;
-        previousMean = mean;
-        previousSize = size;
-    }
+    ExpectHigherQualityGivesLargerFilesAndCloserPixels(
+        [](int quality) { return std::make_unique<PLWEBPEncoder>(quality, false, false); }, "webp");
 }
 
 TEST(WebPWriter, QualityMapsOntoLibwebpsScaleRisingThroughTheMeasuredPoints) {
