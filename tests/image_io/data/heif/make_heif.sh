@@ -10,40 +10,18 @@ cd "$(dirname "$0")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The pictures (../netpbm_pictures.py): smooth areas and edges; wide and asymmetric, so that a
+# wrong turn or mirror shows.
 python3 - "$work" <<'PY'
 import sys
+sys.path.insert(0, "..")
+from netpbm_pictures import pam, ppm, picture, with_alpha
 work = sys.argv[1]
 
-def pam(name, w, h, pixel):
-    with open(f"{work}/{name}", "wb") as f:
-        f.write(f"P7\nWIDTH {w}\nHEIGHT {h}\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n".encode())
-        for y in range(h):
-            for x in range(w):
-                f.write(bytes(pixel(x, y, w, h)))
-
-def ppm(name, w, h, pixel, maxval=255):
-    size = 2 if maxval > 255 else 1
-    with open(f"{work}/{name}", "wb") as f:
-        f.write(f"P6\n{w} {h}\n{maxval}\n".encode())
-        for y in range(h):
-            for x in range(w):
-                for v in pixel(x, y, w, h)[:3]:
-                    # Low bytes that vary, so that netpbm keeps all 16 bits.
-                    v = v * 256 + ((x * 37 + y * 11) & 255) if size == 2 else v
-                    f.write(v.to_bytes(size, "big"))
-
-# Smooth areas and edges; a wide, asymmetric picture so that a wrong turn or mirror shows.
-def picture(x, y, w, h):
-    red = 230 if (x // 6 + y // 4) % 2 else 20
-    return (red, (y * 9) & 255, x * 255 // (w - 1), 255)
-
-def with_alpha(x, y, w, h):
-    r, g, b, _ = picture(x, y, w, h)
-    return (r, g, b, 0 if x < 6 else min(255, (x + y) * 9))
-
-ppm("rgb.ppm", 40, 24, picture)
-pam("rgba.pam", 40, 24, with_alpha)
-ppm("rgb16.ppm", 40, 24, picture, 65535)
+rgb = picture(6, 4)
+ppm(f"{work}/rgb.ppm", 40, 24, rgb)
+pam(f"{work}/rgba.pam", 40, 24, with_alpha(rgb, 6))
+ppm(f"{work}/rgb16.ppm", 40, 24, rgb, 65535)
 PY
 
 pnmtopng "$work/rgb.ppm" >"$work/rgb.png"

@@ -9,44 +9,22 @@ cd "$(dirname "$0")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The WebP fixtures' pictures: smooth areas, edges and (for the RGBA one) alpha from opaque to
-# fully clear, the clear pixels keeping colours that an exact lossless file must keep.
+# The pictures (../netpbm_pictures.py): smooth areas, edges and (for the RGBA one) alpha from
+# opaque to fully clear.
 python3 - "$work" <<'PY'
 import sys
+sys.path.insert(0, "..")
+from netpbm_pictures import pam, ppm, picture, with_alpha
 work = sys.argv[1]
 
-def pam(name, w, h, pixel):
-    rows = bytearray()
-    for y in range(h):
-        for x in range(w):
-            rows += bytes(pixel(x, y, w, h))
-    with open(f"{work}/{name}", "wb") as f:
-        f.write(f"P7\nWIDTH {w}\nHEIGHT {h}\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n".encode())
-        f.write(rows)
-
-def ppm(name, w, h, pixel):
-    with open(f"{work}/{name}", "wb") as f:
-        f.write(f"P6\n{w} {h}\n255\n".encode())
-        for y in range(h):
-            for x in range(w):
-                f.write(bytes(pixel(x, y, w, h)[:3]))
-
-def picture(x, y, w, h):
-    red = 230 if (x // 5 + y // 3) % 2 else 20
-    return (red, (y * 9) & 255, x * 255 // (w - 1), 255)
-
-def with_alpha(x, y, w, h):
-    r, g, b, _ = picture(x, y, w, h)
-    a = 0 if x < 4 else min(255, (x + y) * 9)
-    return (r, g, b, a)
-
-ppm("rgb.ppm", 32, 24, picture)
-pam("rgba.pam", 32, 24, with_alpha)
+rgb = picture(5, 3)
+ppm(f"{work}/rgb.ppm", 32, 24, rgb)
+pam(f"{work}/rgba.pam", 32, 24, with_alpha(rgb, 4))
 with open(f"{work}/grey.pgm", "wb") as f:
     f.write(b"P5\n20 16\n255\n" + bytes((x * 12 + y * 3) & 255 for y in range(16) for x in range(20)))
 # Frames of few colours, so that the GIF carrying them keeps every pixel.
-ppm("frame1.ppm", 24, 20, lambda x, y, w, h: (10 * x, 200, 60 if y < 10 else 120, 255))
-ppm("frame2.ppm", 24, 20, lambda x, y, w, h: (10 * y, 50, 10, 255))
+ppm(f"{work}/frame1.ppm", 24, 20, lambda x, y, w, h: (10 * x, 200, 60 if y < 10 else 120, 255))
+ppm(f"{work}/frame2.ppm", 24, 20, lambda x, y, w, h: (10 * y, 50, 10, 255))
 PY
 
 q() { cjxl "$@" >/dev/null 2>&1; }
