@@ -1,5 +1,6 @@
-// What the HEIF reader does beyond the plain fixtures: the metadata items, an Exif orientation
-// that the file's own transformations make moot, and the error codes of broken files.
+// What the HEIF reader does beyond the plain fixtures and the metadata (metadata_test): an Exif
+// orientation that the file's own transformations make moot, and the error codes of broken
+// files.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,25 +9,11 @@
 #include "PLAnyPicDecoder.h"
 #include "PLErrorCodes.h"
 #include "PLTextException.h"
+#include "decode_error.h"
 #include "metadata_fields.h"
 #include "test_images.h"
 
 namespace {
-
-TEST(HeifReader, HandsOnProfileExifAndXmp) {
-    for (const char* file : {"heif/photo.heic", "heif/photo.avif"}) {
-        SCOPED_TRACE(file);
-        PLAnyBmp bmp;
-        PLAnyPicDecoder decoder;
-        decoder.DecodeFileInto(DataPath(file), bmp);
-        EXPECT_EQ(decoder.Metadata().icc, ReadBytes(DataPath("metadata/wide_rgb.icc")));
-        const MetadataFields fields = ReadFields(decoder.Metadata());
-        EXPECT_EQ(fields.make, "Pixmill Cameras");
-        EXPECT_EQ(fields.model, "Test Body 1");
-        EXPECT_TRUE(fields.xmpCreator);
-        EXPECT_TRUE(decoder.Metadata().warning.empty()) << decoder.Metadata().warning;
-    }
-}
 
 // o6.avif holds the 40 x 24 picture with a quarter turn in its transformations and Exif
 // Orientation 6 beside them: it is turned once, and the carried Exif says 1 so that no later
@@ -56,12 +43,8 @@ TEST(HeifReader, BrokenFilesGiveTheirCodes) {
     };
     for (const Case& c : cases) {
         PLAnyBmp bmp;
-        try {
-            PLAnyPicDecoder().DecodeFileInto(DataPath(c.file), bmp);
-            ADD_FAILURE() << c.file << " decoded";
-        } catch (const PLTextException& e) {
-            EXPECT_EQ(e.Code(), c.code) << c.file << ": " << e.Text();
-        }
+        const PLTextException e = DecodeFileError(DataPath(c.file), bmp);
+        EXPECT_EQ(e.Code(), c.code) << c.file << ": " << e.Text();
     }
 }
 

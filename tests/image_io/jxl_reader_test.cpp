@@ -1,5 +1,6 @@
-// What the JPEG XL reader does beyond the plain fixtures: the colour profile and metadata boxes
-// (compressed ones included), the codestream's orientation, and the error codes of broken files.
+// What the JPEG XL reader does beyond the plain fixtures and the metadata (metadata_test): a
+// picture without a profile, the codestream's orientation, boxes after the codestream and the
+// error codes of broken files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,23 +12,17 @@
 #include "PLDataSource.h"
 #include "PLErrorCodes.h"
 #include "PLTextException.h"
+#include "decode_error.h"
 #include "metadata_fields.h"
 #include "test_images.h"
 
 namespace {
 
-TEST(JxlReader, HandsOnProfileExifAndXmp) {
+// The profile and metadata boxes of a photo: metadata_test. A plain sRGB picture carries no
+// profile of its own.
+TEST(JxlReader, PlainSrgbPictureHasNoProfile) {
     PLAnyBmp bmp;
     PLAnyPicDecoder decoder;
-    decoder.DecodeFileInto(DataPath("jxl/photo.jxl"), bmp);
-    EXPECT_EQ(decoder.Metadata().icc, ReadBytes(DataPath("metadata/wide_rgb.icc")));
-    const MetadataFields fields = ReadFields(decoder.Metadata());
-    EXPECT_EQ(fields.make, "Pixmill Cameras");
-    EXPECT_EQ(fields.model, "Test Body 1");
-    EXPECT_TRUE(fields.xmpCreator);
-    EXPECT_TRUE(decoder.Metadata().warning.empty()) << decoder.Metadata().warning;
-
-    // A plain sRGB picture carries no profile of its own.
     decoder.DecodeFileInto(DataPath("jxl/lossy.jxl"), bmp);
     EXPECT_TRUE(decoder.Metadata().icc.empty());
 }
@@ -62,12 +57,8 @@ TEST(JxlReader, BrokenFilesGiveTheirCodes) {
         // libjxl reports some failures on stderr; a file that merely ends early must not get
         // that far.
         testing::internal::CaptureStderr();
-        try {
-            PLAnyPicDecoder().DecodeFileInto(DataPath(c.file), bmp);
-            ADD_FAILURE() << c.file << " decoded";
-        } catch (const PLTextException& e) {
-            EXPECT_EQ(e.Code(), c.code) << c.file << ": " << e.Text();
-        }
+        const PLTextException e = DecodeFileError(DataPath(c.file), bmp);
+        EXPECT_EQ(e.Code(), c.code) << c.file << ": " << e.Text();
         const std::string printed = testing::internal::GetCapturedStderr();
         if (c.code == PL_ERR_END_OF_FILE) {
             EXPECT_EQ(printed, "") << c.file;

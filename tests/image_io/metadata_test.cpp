@@ -35,6 +35,24 @@ TEST(Metadata, EachReaderKeepsProfileExifXmpAndIptc) {
     }
 }
 
+// The newer formats have no place for IPTC; the rest of the photo's metadata comes through.
+TEST(Metadata, NewerReadersKeepProfileExifAndXmp) {
+    const std::vector<uint8_t> profile = ReadBytes(kDir + "wide_rgb.icc");
+    for (const char* name :
+         {"heif/photo.heic", "heif/photo.avif", "webp/photo.webp", "jxl/photo.jxl"}) {
+        SCOPED_TRACE(name);
+        PLAnyPicDecoder decoder;
+        PLAnyBmp bmp;
+        decoder.DecodeFileInto(std::string(PIXMILL_IMAGE_IO_DATA) + "/" + name, bmp);
+        EXPECT_EQ(decoder.Metadata().icc, profile);
+        const MetadataFields fields = ReadFields(decoder.Metadata());
+        EXPECT_EQ(fields.make, "Pixmill Cameras");
+        EXPECT_EQ(fields.model, "Test Body 1");
+        EXPECT_TRUE(fields.xmpCreator);
+        EXPECT_TRUE(decoder.Metadata().warning.empty()) << decoder.Metadata().warning;
+    }
+}
+
 TEST(Metadata, ProfileOverManyJpegMarkersIsJoined) {
     EXPECT_EQ(Read("big_profile.jpg").icc, ReadBytes(kDir + "big_rgb.icc"));
 }

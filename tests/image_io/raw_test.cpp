@@ -14,6 +14,7 @@
 #include "PLErrorCodes.h"
 #include "PLPicType.h"
 #include "PLTextException.h"
+#include "decode_error.h"
 #include "metadata_fields.h"
 #include "test_images.h"
 
@@ -163,12 +164,8 @@ TEST(RawReader, BadFilesFailWithLibRawsReason) {
     };
     for (const Case& c : cases) {
         PLAnyBmp bmp;
-        try {
-            PLAnyPicDecoder().DecodeFileInto(DataPath(std::string("hostile/") + c.name), bmp);
-            ADD_FAILURE() << c.name << " was read";
-        } catch (const PLTextException& e) {
-            EXPECT_EQ(e.Code(), c.code) << c.name << ": " << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
-        }
+        const PLTextException e = DecodeFileError(DataPath(std::string("hostile/") + c.name), bmp);
+        EXPECT_EQ(e.Code(), c.code) << c.name << ": " << e.Text();
+        EXPECT_NE(e.Text().find(c.text), std::string::npos) << e.Text();
     }
 }

@@ -18,6 +18,7 @@
 #include "PLPGMDecoder.h"
 #include "PLTGADecoder.h"
 #include "PLTextException.h"
+#include "decode_error.h"
 #include "test_images.h"
 
 namespace {
@@ -33,15 +34,10 @@ Bytes Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 // The code of the exception that decoding the bytes through detection throws (0: none).
 int Code(const Bytes& bytes, std::string* text = nullptr) {
-    PLDataSource source(bytes.data(), bytes.size());
     PLAnyBmp bmp;
-    try {
-        PLAnyPicDecoder().DecodeSourceInto(source, "image", bmp);
-    } catch (const PLTextException& e) {
-        if (text) *text = e.Text();
-        return e.Code();
-    }
-    return 0;
+    const PLTextException e = DecodeBytesError(bytes, bmp);
+    if (text) *text = e.Text();
+    return e.Code();
 }
 
 // The same through one reader, whatever detection would say.
@@ -319,16 +315,10 @@ TEST(OwnReaders, DataTheFileCannotHoldIsRefusedBeforeAllocating) {
     for (const auto& c : cases) {
         const Bytes bytes = ReadBytes(std::string("hostile/") + c.file);
         ASSERT_FALSE(bytes.empty()) << c.file;
-        PLDataSource source(bytes.data(), bytes.size());
         PLAnyBmp bmp;
         const int width = bmp.Width();
         const auto start = std::chrono::steady_clock::now();
-        int code = 0;
-        try {
-            PLAnyPicDecoder().DecodeSourceInto(source, c.file, bmp);
-        } catch (const PLTextException& e) {
-            code = e.Code();
-        }
+        const int code = DecodeBytesError(bytes, bmp, c.file).Code();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(code, c.code) << c.file;
         EXPECT_EQ(bmp.Width(), width) << c.file << ": the bitmap was allocated";

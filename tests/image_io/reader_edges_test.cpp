@@ -14,6 +14,7 @@
 #include "PLByteOrder.h"
 #include "PLDataSource.h"
 #include "PLTextException.h"
+#include "decode_error.h"
 #include "test_images.h"
 
 namespace {
@@ -25,14 +26,9 @@ std::vector<uint8_t> ReadBytes(const std::string& name) {
 
 // Decodes bytes through detection; returns the exception code (0 on success).
 int DecodeBytes(const std::vector<uint8_t>& bytes, PLBmp& bmp, std::string* text = nullptr) {
-    PLDataSource source(bytes.data(), bytes.size());
-    try {
-        PLAnyPicDecoder().DecodeSourceInto(source, "image", bmp);
-    } catch (const PLTextException& e) {
-        if (text) *text = e.Text();
-        return e.Code();
-    }
-    return 0;
+    const PLTextException e = DecodeBytesError(bytes, bmp);
+    if (text) *text = e.Text();
+    return e.Code();
 }
 
 int DecodeBytes(const std::vector<uint8_t>& bytes) {

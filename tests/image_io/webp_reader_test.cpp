@@ -1,5 +1,6 @@
-// What the WebP reader does beyond the plain fixtures: an animation's first frame on its
-// canvas, the metadata chunks, and the error codes of broken files.
+// What the WebP reader does beyond the plain fixtures and the metadata (metadata_test): an
+// animation's first frame on its canvas, the Exif orientation, and the error codes of broken
+// files.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +9,7 @@
 #include "PLAnyPicDecoder.h"
 #include "PLErrorCodes.h"
 #include "PLTextException.h"
-#include "metadata_fields.h"
+#include "decode_error.h"
 #include "test_images.h"
 
 namespace {
@@ -29,17 +30,9 @@ TEST(WebPReader, AnimationGivesItsFirstFrameOnATransparentCanvas) {
     }
 }
 
-TEST(WebPReader, HandsOnProfileExifAndXmp) {
+TEST(WebPReader, TurnsByTheExifOrientation) {
     PLAnyBmp bmp;
     PLAnyPicDecoder decoder;
-    decoder.DecodeFileInto(DataPath("webp/photo.webp"), bmp);
-    EXPECT_EQ(decoder.Metadata().icc, ReadBytes(DataPath("metadata/wide_rgb.icc")));
-    const MetadataFields fields = ReadFields(decoder.Metadata());
-    EXPECT_EQ(fields.make, "Pixmill Cameras");
-    EXPECT_EQ(fields.model, "Test Body 1");
-    EXPECT_TRUE(fields.xmpCreator);
-    EXPECT_TRUE(decoder.Metadata().warning.empty()) << decoder.Metadata().warning;
-
     decoder.DecodeUprightInto(DataPath("webp/o6.webp"), bmp, {});
     EXPECT_EQ(decoder.Orientation().value, 6);
     EXPECT_TRUE(decoder.Turned());
@@ -59,12 +52,8 @@ TEST(WebPReader, BrokenFilesGiveTheirCodes) {
     };
     for (const Case& c : cases) {
         PLAnyBmp bmp;
-        try {
-            PLAnyPicDecoder().DecodeFileInto(DataPath(c.file), bmp);
-            ADD_FAILURE() << c.file << " decoded";
-        } catch (const PLTextException& e) {
-            EXPECT_EQ(e.Code(), c.code) << c.file << ": " << e.Text();
-        }
+        const PLTextException e = DecodeFileError(DataPath(c.file), bmp);
+        EXPECT_EQ(e.Code(), c.code) << c.file << ": " << e.Text();
     }
 }
 
