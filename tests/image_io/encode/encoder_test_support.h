@@ -52,6 +52,31 @@ inline void FillTestImage(PLAnyBmp& bmp, int width, int height,
     }
 }
 
+// Smooth ramps over the colours of a 32-bit picture, its alpha left as it is: what a lossy
+// codec keeps within a small error, while a wrong channel order would be far off.
+inline void FillSmoothColours(PLAnyBmp& bmp) {
+    for (int y = 0; y < bmp.Height(); ++y) {
+        for (int x = 0; x < bmp.Width(); ++x) {
+            uint8_t* p = bmp.Rows()[y] + 4 * x;
+            p[0] = static_cast<uint8_t>(40 + x);
+            p[1] = static_cast<uint8_t>(100 + y);
+            p[2] = static_cast<uint8_t>(220 - x / 2);
+        }
+    }
+}
+
+// A 4 x 3 opaque grey ramp, for the writers' handling of grey pictures and profiles.
+inline void FillGreyRamp(PLAnyBmp& bmp) {
+    bmp.Allocate(4, 3, PLPixelFormat::A8R8G8B8);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* p = bmp.Rows()[y] + 4 * x;
+            p[0] = p[1] = p[2] = static_cast<uint8_t>(40 * x + y);
+            p[3] = 255;
+        }
+    }
+}
+
 inline void EncodeToFile(const PLPicEncoder& encoder, const PLBmpBase& bmp, const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0) << path;

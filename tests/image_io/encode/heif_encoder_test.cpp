@@ -53,13 +53,10 @@ void PrintTo(const HeifCase& c, std::ostream* os) {
 void FillCase(PLAnyBmp& bmp, const HeifCase& c) {
     FillTestImage(bmp, c.width, c.height);
     if (c.lossless) return;
+    FillSmoothColours(bmp);
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
-            uint8_t* p = bmp.Rows()[y] + 4 * x;
-            p[0] = static_cast<uint8_t>(40 + x);
-            p[1] = static_cast<uint8_t>(100 + y);
-            p[2] = static_cast<uint8_t>(220 - x / 2);
-            p[3] = static_cast<uint8_t>(255 - 2 * x);
+            bmp.Rows()[y][4 * x + 3] = static_cast<uint8_t>(255 - 2 * x);
         }
     }
 }

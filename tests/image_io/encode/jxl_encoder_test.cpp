@@ -38,15 +38,11 @@ void PrintTo(const JxlCase& c, std::ostream* os) {
 // fully transparent pixels that keep their colours.
 void FillCase(PLAnyBmp& bmp, const JxlCase& c) {
     FillTestImage(bmp, c.width, c.height);
+    if (!c.lossless) FillSmoothColours(bmp);
     for (int y = 0; y < c.height; ++y) {
-        for (int x = 0; x < c.width; ++x) {
+        for (int x = 0; x < c.width && c.grey; ++x) {
             uint8_t* p = bmp.Rows()[y] + 4 * x;
-            if (!c.lossless) {
-                p[0] = static_cast<uint8_t>(40 + x);
-                p[1] = static_cast<uint8_t>(100 + y);
-                p[2] = static_cast<uint8_t>(220 - x / 2);
-            }
-            if (c.grey) p[1] = p[2] = p[0];
+            p[1] = p[2] = p[0];
         }
         bmp.Rows()[y][3] = 0;
     }

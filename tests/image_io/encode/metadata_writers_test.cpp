@@ -35,17 +35,6 @@ std::vector<uint8_t> Profile(const char space[4]) {
     return icc;
 }
 
-void FillGrey(PLAnyBmp& bmp) {
-    bmp.Allocate(4, 3, PLPixelFormat::A8R8G8B8);
-    for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            uint8_t* p = bmp.Rows()[y] + 4 * x;
-            p[0] = p[1] = p[2] = static_cast<uint8_t>(40 * x + y);
-            p[3] = 255;
-        }
-    }
-}
-
 TEST(MetadataWriters, TheProfileMatchesTheWrittenColours) {
     struct Case {
         const char* space;
@@ -67,7 +56,7 @@ TEST(MetadataWriters, TheProfileMatchesTheWrittenColours) {
         metadata.icc = Profile(c.space);
         PLAnyBmp bmp;
         if (c.greyPicture) {
-            FillGrey(bmp);
+            FillGreyRamp(bmp);
         } else {
             FillTestImage(bmp, 4, 3);
         }

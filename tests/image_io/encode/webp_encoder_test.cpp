@@ -45,15 +45,8 @@ void FillCase(PLAnyBmp& bmp, const WebPCase& c) {
         return;
     }
     FillTestImage(bmp, c.width, c.height);
-    for (int y = 0; y < c.height; ++y) {
-        for (int x = 0; x < c.width && !c.lossless; ++x) {
-            uint8_t* p = bmp.Rows()[y] + 4 * x;
-            p[0] = static_cast<uint8_t>(40 + x);
-            p[1] = static_cast<uint8_t>(100 + y);
-            p[2] = static_cast<uint8_t>(220 - x / 2);
-        }
-        bmp.Rows()[y][3] = 0;
-    }
+    if (!c.lossless) FillSmoothColours(bmp);
+    for (int y = 0; y < c.height; ++y) bmp.Rows()[y][3] = 0;
 }
 
 class WebPRoundTrip : public ::testing::TestWithParam<WebPCase> {};
@@ -141,14 +134,7 @@ TEST(WebPWriter, LeavesOutAGreyProfile) {
     PLImageMetadata metadata;
     metadata.icc = ReadBytes(DataFile("metadata/grey.icc"));
     PLAnyBmp bmp;
-    bmp.Allocate(4, 3, PLPixelFormat::A8R8G8B8);
-    for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            uint8_t* p = bmp.Rows()[y] + 4 * x;
-            p[0] = p[1] = p[2] = static_cast<uint8_t>(40 * x + y);
-            p[3] = 255;
-        }
-    }
+    FillGreyRamp(bmp);
     PLWEBPEncoder encoder(90, true, false);
     encoder.SetMetadata(&metadata);
     TempFolder dir;
