@@ -55,12 +55,11 @@ ptrdiff_t EvenRowStride(const PLBmp& bmp) {
 }
 
 // Plays the metafile into the pixels [x, x + w) x [y, y + h) of bmp. When the rows lie evenly
-// in memory, cairo draws straight into them (through a vertical flip for bottom-up rows);
-// otherwise on a surface of its own that is then copied.
+// in memory (stride, from EvenRowStride), cairo draws straight into them (through a vertical
+// flip for bottom-up rows); otherwise on a surface of its own that is then copied.
 void PlayTile(const uint8_t* data, size_t size, const metafile::MetafileLayout& layout, PLBmp& bmp,
-              int x, int y, int w, int h) {
+              ptrdiff_t stride, int x, int y, int w, int h) {
     using namespace metafile;
-    const ptrdiff_t stride = EvenRowStride(bmp);
     const ptrdiff_t magnitude = stride < 0 ? -stride : stride;
     const bool direct = std::endian::native == std::endian::little && stride != 0 &&
                         magnitude % 4 == 0 && magnitude <= std::numeric_limits<int>::max() &&
@@ -141,9 +140,11 @@ void PLWEMFDecoder::GetImage(PLBmp& bmp) {
     const int tileWidth = std::min(width, kCairoMaxSide);
     const int tileHeight = static_cast<int>(
         std::clamp<int64_t>(kMaxTilePixels / tileWidth, 1, std::min(height, kCairoMaxSide)));
+    // Looked at once: a tall picture has many tiles, and the walk is over every row.
+    const ptrdiff_t stride = EvenRowStride(bmp);
     for (int y = 0; y < height; y += tileHeight) {
         for (int x = 0; x < width; x += tileWidth) {
-            PlayTile(m_pData, m_Size, *m_Layout, bmp, x, y, std::min(tileWidth, width - x),
+            PlayTile(m_pData, m_Size, *m_Layout, bmp, stride, x, y, std::min(tileWidth, width - x),
                      std::min(tileHeight, height - y));
         }
     }

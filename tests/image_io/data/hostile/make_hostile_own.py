@@ -17,6 +17,7 @@ wmf_many_objects.wmf       one rectangle, then 20000 font records filling the ob
 wmf_scattered_clips.wmf    3000 clip exclusions of scattered pixels, each dearer than the last
 emf_pattern_brushes.emf    64 pattern brushes of 4096 x 4096 run-length bitmaps of 2 bytes
 emf_rle_blits.emf          200 stretch blits of 4096 x 4096 run-length bitmaps of 2 bytes
+emf_tall_picture.emf       one rectangle on a legal 1 x 1048576 picture: 32 tiles for cairo
 
 Run from this folder: python3 make_hostile_own.py
 """
@@ -131,10 +132,10 @@ def emr(record_type, payload):
     return struct.pack('<II', record_type, 8 + len(payload)) + payload
 
 
-def emf_file(records):
+def emf_file(records, right=99, bottom=99):
     body = b''.join(records) + emr(14, struct.pack('<III', 0, 16, 20))
-    header = struct.pack('<II4i4iIIIIHH', 1, 88, 0, 0, 99, 99, 0, 0, 0, 0, 0x464D4520, 0x10000,
-                         88 + len(body), len(records) + 1, 1, 0)
+    header = struct.pack('<II4i4iIIIIHH', 1, 88, 0, 0, right, bottom, 0, 0, 0, 0, 0x464D4520,
+                         0x10000, 88 + len(body), len(records) + 1, 1, 0)
     header += struct.pack('<7I', 0, 0, 0, 1024, 768, 320, 240)
     return header + body
 
@@ -167,6 +168,10 @@ def emf_rle_blits():
     return emf_file(records)
 
 
+def emf_tall_picture():
+    return emf_file([emr(43, struct.pack('<4i', 0, 10, 1, 50))], right=0, bottom=1048575)
+
+
 FIXTURES = {
     'bmp_huge_uncompressed.bmp': bmp_huge_uncompressed,
     'bmp_rle8_unterminated.bmp': bmp_rle8_unterminated,
@@ -180,6 +185,7 @@ FIXTURES = {
     'wmf_scattered_clips.wmf': wmf_scattered_clips,
     'emf_pattern_brushes.emf': emf_pattern_brushes,
     'emf_rle_blits.emf': emf_rle_blits,
+    'emf_tall_picture.emf': emf_tall_picture,
 }
 
 if __name__ == '__main__':
