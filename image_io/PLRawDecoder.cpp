@@ -1,7 +1,10 @@
 #include "PLRawDecoder.h"
 
 #include <libraw.h>
+#include <omp.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <exiv2/exiv2.hpp>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "PLBitmapLimits.h"
 #include "PLErrorCodes.h"
@@ -95,7 +99,36 @@ public:
     bool pastEnd = false;
 };
 
+// The develops running in this process now, each with its own OpenMP team.
+std::atomic<int> s_Developing{0};
+
+// Sets the calling thread's OpenMP team for one develop, and restores it afterwards.
+class DevelopTeam {
+public:
+    explicit DevelopTeam(uint64_t rawPixels) : m_Previous(omp_get_max_threads()) {
+        const int developing = ++s_Developing;
+        omp_set_num_threads(PLRawDecoder::DevelopThreads(std::thread::hardware_concurrency(),
+                                                         developing, rawPixels));
+    }
+    ~DevelopTeam() {
+        omp_set_num_threads(m_Previous);
+        --s_Developing;
+    }
+    DevelopTeam(const DevelopTeam&) = delete;
+    DevelopTeam& operator=(const DevelopTeam&) = delete;
+
+private:
+    int m_Previous;
+};
+
 }  // namespace
+
+int PLRawDecoder::DevelopThreads(unsigned cores, int developing, uint64_t rawPixels) {
+    const uint64_t share =
+        std::max<uint64_t>(1, cores / static_cast<unsigned>(std::max(1, developing)));
+    const uint64_t bySize = std::max<uint64_t>(1, rawPixels / kPixelsPerDevelopThread);
+    return static_cast<int>(std::min({share, bySize, uint64_t{kMaxDevelopThreads}}));
+}
 
 struct PLRawDecoder::State {
     State(const uint8_t* data, size_t size)
@@ -174,13 +207,18 @@ PLBmpInfo PLRawDecoder::ReadHeader(PLDataSource& source) {
         RaiseLibRawError(rc);
     }
     CheckRawSize(size);
-    m_State->stream.watching = true;
-    if (const int rc = raw.unpack(); rc != LIBRAW_SUCCESS) RaiseLibRawError(rc);
-    m_State->stream.watching = false;
-    if (m_State->stream.pastEnd) {
-        raiseError(PL_ERR_END_OF_FILE, "RAW decoder: the raw data lies past the end of the file.");
+    {
+        const DevelopTeam team(uint64_t{raw.imgdata.sizes.raw_width} *
+                               raw.imgdata.sizes.raw_height);
+        m_State->stream.watching = true;
+        if (const int rc = raw.unpack(); rc != LIBRAW_SUCCESS) RaiseLibRawError(rc);
+        m_State->stream.watching = false;
+        if (m_State->stream.pastEnd) {
+            raiseError(PL_ERR_END_OF_FILE,
+                       "RAW decoder: the raw data lies past the end of the file.");
+        }
+        if (const int rc = raw.dcraw_process(); rc != LIBRAW_SUCCESS) RaiseLibRawError(rc);
     }
-    if (const int rc = raw.dcraw_process(); rc != LIBRAW_SUCCESS) RaiseLibRawError(rc);
 
     int width = 0, height = 0, colours = 0, bits = 0;
     raw.get_mem_image_format(&width, &height, &colours, &bits);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "PLPicDecoder.h"
@@ -16,6 +17,15 @@
 // the ceiling, code 2 for the file. Raw data placed past the file's end is code 11. LibRaw's
 // errors carry its reason: an unknown camera or file code 6, data running past the end code 11,
 // memory code 10, others code 2. LibRaw never prints.
+//
+// LibRaw develops with OpenMP, a team of threads for each thread that calls it. A team as large
+// as the machine for every develop oversubscribes the cores as soon as the converter's workers
+// develop several pictures at once, and costs more than it gains on small pictures (measured:
+// 300 pictures of 32 x 24 one after another took 38 s instead of 1 s). So a develop takes its
+// share of the cores among the develops running in the process, one thread per
+// kPixelsPerDevelopThread raw pixels at most, and never more than kMaxDevelopThreads, past which
+// LibRaw's development gains little (DevelopThreads). The caller's own OpenMP setting is
+// restored afterwards.
 class PLRawDecoder : public PLPicDecoder {
 public:
     PLRawDecoder();
@@ -26,6 +36,12 @@ public:
     void Close() noexcept override;
 
     static constexpr uint64_t kMaxRawExpansion = 64;
+    static constexpr uint64_t kPixelsPerDevelopThread = 500'000;
+    static constexpr int kMaxDevelopThreads = 8;
+
+    // The OpenMP team for one develop of rawPixels pixels on a machine of cores cores while
+    // developing develops (this one included) run in the process.
+    static int DevelopThreads(unsigned cores, int developing, uint64_t rawPixels);
 
     struct State;
 

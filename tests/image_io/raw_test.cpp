@@ -2,6 +2,7 @@
 // same bytes, and told apart from plain TIFF files.
 #include <gtest/gtest.h>
 #include <libraw.h>
+#include <omp.h>
 
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "PLDataSource.h"
 #include "PLErrorCodes.h"
 #include "PLPicType.h"
+#include "PLRawDecoder.h"
 #include "PLTextException.h"
 #include "decode_error.h"
 #include "metadata_fields.h"
@@ -168,4 +170,41 @@ TEST(RawReader, BadFilesFailWithLibRawsReason) {
         EXPECT_EQ(e.Code(), c.code) << c.name << ": " << e.Text();
         EXPECT_NE(e.Text().find(c.text), std::string::npos) << e.Text();
     }
+}
+
+// Each develop's OpenMP team: its share of the cores among the develops running, at most one
+// thread per half million raw pixels, never more than eight.
+TEST(RawReader, DevelopTeamFitsTheMachineAndThePicture) {
+    struct Case {
+        unsigned cores;
+        int developing;
+        uint64_t pixels;
+        int threads;
+    };
+    const Case cases[] = {
+        {16, 1, 24'000'000, 8},   // a large photo alone: capped
+        {4, 1, 24'000'000, 4},    // no more than the machine
+        {16, 4, 24'000'000, 4},   // four workers share the cores
+        {16, 16, 24'000'000, 1},  // a full batch: one thread each
+        {16, 40, 24'000'000, 1},  // more develops than cores still get one
+        {16, 1, 1'200'000, 2},    // a small picture gains little from more
+        {16, 1, 768, 1},          // a tiny one nothing
+        {0, 1, 24'000'000, 1},    // cores unknown
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PLRawDecoder::DevelopThreads(c.cores, c.developing, c.pixels), c.threads)
+            << c.cores << " cores, " << c.developing << " developing, " << c.pixels << " pixels";
+    }
+}
+
+TEST(RawReader, LeavesTheCallersOpenMpSettingAsItWas) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(3);
+    PLAnyBmp bmp;
+    PLAnyPicDecoder().DecodeFileInto(RawPath("cfa.dng"), bmp);
+    EXPECT_EQ(omp_get_max_threads(), 3);
+    EXPECT_EQ(DecodeFileError(DataPath("hostile/raw_strip_offset.dng"), bmp).Code(),
+              PL_ERR_END_OF_FILE);
+    EXPECT_EQ(omp_get_max_threads(), 3);
+    omp_set_num_threads(before);
 }
