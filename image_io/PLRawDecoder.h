@@ -21,8 +21,8 @@
 // LibRaw develops with OpenMP, a team of threads for each thread that calls it. A team as large
 // as the machine for every develop oversubscribes the cores as soon as the converter's workers
 // develop several pictures at once, and costs more than it gains on small pictures (measured:
-// 300 pictures of 32 x 24 one after another took 38 s instead of 1 s). So a develop takes its
-// share of the cores among the develops running in the process, one thread per
+// 300 pictures of 32 x 24 one after another took 16.6 s instead of 1.2 s). So a develop takes
+// its share of the cores among the develops running in the process, one thread per
 // kPixelsPerDevelopThread raw pixels at most, and never more than kMaxDevelopThreads, past which
 // LibRaw's development gains little (DevelopThreads). The caller's own OpenMP setting is
 // restored afterwards.

@@ -15,6 +15,7 @@
 #include "PLAnyPicDecoder.h"
 #include "PLTextException.h"
 #include "PLWinBmp.h"
+#include "decode_error.h"
 #include "test_images.h"
 
 namespace fs = std::filesystem;
@@ -51,12 +52,7 @@ std::string ReadFile(const std::string& path) {
 // Decodes path and returns the exception it throws (code 0 when none).
 PLTextException DecodeError(const std::string& path, PLBmp* target = nullptr) {
     PLAnyBmp bmp;
-    try {
-        PLAnyPicDecoder().DecodeFileInto(path, target ? *target : bmp);
-    } catch (const PLTextException& e) {
-        return e;
-    }
-    return PLTextException(0, "");
+    return DecodeFileError(path, target ? *target : bmp);
 }
 
 std::string Framed(const std::string& message) { return "Decoder error: " + message + "\n"; }

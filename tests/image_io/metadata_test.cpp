@@ -35,7 +35,7 @@ TEST(Metadata, EachReaderKeepsProfileExifXmpAndIptc) {
     }
 }
 
-// The newer formats have no place for IPTC; the rest of the photo's metadata comes through.
+// The newer formats' readers keep no IPTC block; the rest of the photo's metadata comes through.
 TEST(Metadata, NewerReadersKeepProfileExifAndXmp) {
     const std::vector<uint8_t> profile = ReadBytes(kDir + "wide_rgb.icc");
     for (const char* name :
